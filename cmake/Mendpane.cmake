@@ -14,9 +14,9 @@ find_program(WIDL_EXECUTABLE NAMES widl widl-stable REQUIRED)
 set(WIDL_SYSTEM_INCLUDE /usr/include/wine/wine/windows CACHE PATH "Folder of the system IDL files")
 
 # mendpane_widl(<idl> <outdir> <basename> [DEFINES d1 d2...] [INCLUDES dir...])
-# Produces <outdir>/<basename>.h, <basename>_i.c and <basename>.tlb.
+# Produces <outdir>/<basename>.h, <basename>_i.c and (unless NOTLB) <basename>.tlb.
 function(mendpane_widl idl outdir base)
-  cmake_parse_arguments(W "" "" "DEFINES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(W "NOTLB" "" "DEFINES;INCLUDES;DEPENDS" ${ARGN})
   get_filename_component(idl_abs ${idl} ABSOLUTE)
   get_filename_component(idl_dir ${idl_abs} DIRECTORY)
   set(args --win64 -I${WIDL_SYSTEM_INCLUDE} -I${idl_dir})
@@ -27,10 +27,16 @@ function(mendpane_widl idl outdir base)
     list(APPEND args -I${i})
   endforeach()
   file(MAKE_DIRECTORY ${outdir})
+  set(outputs ${outdir}/${base}.h ${outdir}/${base}_i.c)
+  set(tlb_args "")
+  if(NOT W_NOTLB)
+    list(APPEND outputs ${outdir}/${base}.tlb)
+    set(tlb_args -t -T ${outdir}/${base}.tlb)
+  endif()
   add_custom_command(
-    OUTPUT ${outdir}/${base}.h ${outdir}/${base}_i.c ${outdir}/${base}.tlb
+    OUTPUT ${outputs}
     COMMAND ${WIDL_EXECUTABLE} ${args} -h -H ${outdir}/${base}.h -u -U ${outdir}/${base}_i.c
-            -t -T ${outdir}/${base}.tlb ${idl_abs}
+            ${tlb_args} ${idl_abs}
     DEPENDS ${idl_abs} ${W_DEPENDS}
     COMMENT "widl ${base}"
     VERBATIM)
