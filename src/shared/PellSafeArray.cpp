@@ -1,0 +1,294 @@
+#include "shared/PellSafeArray.h"
+
+#include "shared/ComRaise.h"
+
+#include <stdexcept>
+
+namespace {
+
+// FADF_HAVEVARTYPE combined with the flag that tells how the system copies and frees an element.
+USHORT FeaturesOf(VARTYPE type) noexcept
+{
+    switch (type) {
+    case VT_BSTR:
+        return FADF_HAVEVARTYPE | FADF_BSTR;
+    case VT_DISPATCH:
+        return FADF_HAVEVARTYPE | FADF_DISPATCH;
+    case VT_VARIANT:
+        return FADF_HAVEVARTYPE | FADF_VARIANT;
+    case VT_UNKNOWN:
+        return FADF_HAVEVARTYPE | FADF_UNKNOWN;
+    default:
+        return FADF_HAVEVARTYPE;
+    }
+}
+
+// The element type whose system size fits arrays of these features, so the system frees what was stored.
+VARTYPE SizeTypeOf(USHORT features) noexcept
+{
+    if (features & FADF_BSTR)
+        return VT_BSTR;
+    if (features & FADF_UNKNOWN)
+        return VT_UNKNOWN;
+    if (features & FADF_DISPATCH)
+        return VT_DISPATCH;
+    return VT_VARIANT;
+}
+
+// The element type lives in the four bytes before the descriptor, where the system reads it back.
+void StoreVarType(SAFEARRAY* array, VARTYPE type) noexcept
+{
+    reinterpret_cast<DWORD*>(array)[-1] = type;
+}
+
+[[noreturn]] void RaiseAllocation()
+{
+    throw std::runtime_error("CPellSafeArray");
+}
+
+// A descriptor allocated for sizeType, so its element size is the system's own for that type.
+SAFEARRAY* NewDescriptor(long rows, long columns, USHORT features, VARTYPE storedType, VARTYPE sizeType)
+{
+    if (rows < 0 || columns < 0)
+        RaiseAllocation();
+    SAFEARRAY* array = nullptr;
+    if (FAILED(::SafeArrayAllocDescriptorEx(sizeType, 2, &array)) || !array)
+        RaiseAllocation();
+    if (!array->cbElements)
+        array->cbElements = sizeof(VARIANT);
+    // The system sizes the data in 32 bits; a larger array would be allocated short.
+    if (static_cast<unsigned long long>(rows) * static_cast<unsigned long long>(columns) * array->cbElements >
+        0xFFFFFFFFull) {
+        ::SafeArrayDestroyDescriptor(array);
+        RaiseAllocation();
+    }
+    array->rgsabound[0].cElements = static_cast<ULONG>(rows);
+    array->rgsabound[0].lLbound = 0;
+    array->rgsabound[1].cElements = static_cast<ULONG>(columns);
+    array->rgsabound[1].lLbound = 0;
+    array->fFeatures = features;
+    if (features & FADF_HAVEVARTYPE)
+        StoreVarType(array, storedType);
+    if (FAILED(::SafeArrayAllocData(array))) {
+        ::SafeArrayDestroyDescriptor(array);
+        RaiseAllocation();
+    }
+    return array;
+}
+
+struct ScopedVariant : VARIANT {
+    ScopedVariant() noexcept { ::VariantInit(this); }
+    ~ScopedVariant() { ::VariantClear(this); }
+    ScopedVariant(const ScopedVariant&) = delete;
+    ScopedVariant& operator=(const ScopedVariant&) = delete;
+};
+
+} // namespace
+
+CPellSafeArray::CPellSafeArray(long rows, long columns, VARTYPE type)
+{
+    Create(rows, columns, type);
+}
+
+CPellSafeArray::~CPellSafeArray()
+{
+    if (m_owns)
+        Destroy();
+}
+
+void CPellSafeArray::Create(long rows, long columns, VARTYPE type)
+{
+    if (m_owns)
+        Destroy();
+    m_psa = nullptr;
+    m_owns = true;
+    m_psa = NewDescriptor(rows, columns, FeaturesOf(type), type, type);
+}
+
+HRESULT CPellSafeArray::CreateWithFeatures(long rows, long columns, USHORT features)
+{
+    if (m_owns)
+        Destroy();
+    m_psa = nullptr;
+    m_owns = true;
+    m_psa = NewDescriptor(rows, columns, features, VT_VARIANT, SizeTypeOf(features));
+    return S_OK;
+}
+
+void CPellSafeArray::Destroy() noexcept
+{
+    if (!m_psa)
+        return;
+    while (m_psa->cLocks > 0 && SUCCEEDED(::SafeArrayUnlock(m_psa))) {
+    }
+    ::SafeArrayDestroyData(m_psa);
+    ::SafeArrayDestroyDescriptor(m_psa);
+    m_psa = nullptr;
+}
+
+void CPellSafeArray::Attach(SAFEARRAY* array, bool owns) noexcept
+{
+    if (m_owns && array != m_psa)
+        Destroy();
+    m_psa = array;
+    m_owns = owns;
+}
+
+SAFEARRAY* CPellSafeArray::Detach() noexcept
+{
+    SAFEARRAY* array = m_psa;
+    m_psa = nullptr;
+    return array;
+}
+
+CPellSafeArray& CPellSafeArray::CopyFrom(SAFEARRAY* array)
+{
+    if (m_owns)
+        Destroy();
+    m_psa = nullptr;
+    SAFEARRAY* copy = nullptr;
+    if (array && SUCCEEDED(::SafeArrayCopy(array, &copy)))
+        m_psa = copy;
+    m_owns = true;
+    return *this;
+}
+
+long CPellSafeArray::GetRowCount() const noexcept
+{
+    return m_psa ? static_cast<long>(m_psa->rgsabound[0].cElements) : 0;
+}
+
+long CPellSafeArray::GetColumnCount() const noexcept
+{
+    if (!m_psa || m_psa->cDims < 2)
+        return 1;
+    return static_cast<long>(m_psa->rgsabound[1].cElements);
+}
+
+HRESULT CPellSafeArray::SetRowCount(long rows) noexcept
+{
+    if (!m_psa)
+        return E_POINTER;
+    if (GetRowCount() == rows)
+        return S_OK;
+    SAFEARRAYBOUND bound{static_cast<ULONG>(rows), 0};
+    return ::SafeArrayRedim(m_psa, &bound);
+}
+
+bool CPellSafeArray::InRange(long row, long column) const noexcept
+{
+    return row >= 0 && row < GetRowCount() && column >= 0 && column < GetColumnCount();
+}
+
+HRESULT CPellSafeArray::GetElement(void* out, long row, long column) const noexcept
+{
+    if (!m_psa)
+        return E_UNEXPECTED;
+    const bool lock = m_psa->cLocks == 0;
+    if (lock)
+        ::SafeArrayLock(m_psa);
+    HRESULT hr = E_INVALIDARG;
+    if (InRange(row, column)) {
+        // A VARIANT out parameter is overwritten, never cleared: callers may hand in an uninitialised one.
+        if (out && (m_psa->fFeatures & FADF_VARIANT))
+            ::VariantInit(static_cast<VARIANT*>(out));
+        LONG index[2] = {column, row};
+        hr = ::SafeArrayGetElement(m_psa, index, out);
+    }
+    if (lock)
+        ::SafeArrayUnlock(m_psa);
+    return hr;
+}
+
+HRESULT CPellSafeArray::PutElement(void* value, long row, long column) noexcept
+{
+    if (!m_psa)
+        return E_UNEXPECTED;
+    if (!value)
+        return E_POINTER;
+    if (!InRange(row, column))
+        return E_INVALIDARG;
+    const USHORT kind = m_psa->fFeatures & ~(FADF_HAVEVARTYPE | 0x08);
+    if (kind != 0 && kind != FADF_BSTR && kind != FADF_UNKNOWN && kind != FADF_DISPATCH && kind != FADF_VARIANT)
+        return E_FAIL;
+    LONG index[2] = {column, row};
+    // Strings and interfaces are stored from the pointer itself; VARIANTs and plain values from their address.
+    void* element = (kind == FADF_BSTR || kind == FADF_UNKNOWN || kind == FADF_DISPATCH) ? *static_cast<void**>(value)
+                                                                                         : value;
+    return ::SafeArrayPutElement(m_psa, index, element);
+}
+
+bool CPellSafeArray::AreVariantsEqual(const VARIANT& first, const VARIANT& second) noexcept
+{
+    if (V_VT(&first) == VT_NULL)
+        return V_VT(&second) == VT_NULL;
+    if (V_VT(&first) != V_VT(&second))
+        return false;
+    return ::VarCmp(const_cast<VARIANT*>(&first), const_cast<VARIANT*>(&second), LOCALE_USER_DEFAULT, 0) ==
+           VARCMP_EQ;
+}
+
+long CPellSafeArray::FindRow(const VARIANT& value, long column) const
+{
+    const long rows = GetRowCount();
+    for (long row = 0; row < rows; ++row) {
+        ScopedVariant element;
+        const HRESULT hr = GetElement(&element, row, column);
+        if (FAILED(hr))
+            RaiseComError(hr);
+        if (AreVariantsEqual(element, value))
+            return row;
+    }
+    return -1;
+}
+
+HRESULT CPellSafeArray::AppendMissingRows(SAFEARRAY* source, long keyColumn)
+{
+    if (!source)
+        return S_OK;
+    // Rows are compared and copied as VARIANTs; an array of anything else cannot be read that way.
+    if (::SafeArrayGetDim(source) != 2 || !(source->fFeatures & FADF_VARIANT))
+        return E_INVALIDARG;
+    const long sourceRows = static_cast<long>(source->rgsabound[0].cElements);
+    const long sourceColumns = static_cast<long>(source->rgsabound[1].cElements);
+    const LONG rowBase = source->rgsabound[0].lLbound;
+    const LONG columnBase = source->rgsabound[1].lLbound;
+
+    long next = 0;
+    if (m_psa) {
+        if (GetColumnCount() != sourceColumns || m_psa->fFeatures != source->fFeatures)
+            return E_INVALIDARG;
+        next = GetRowCount();
+        const HRESULT hr = SetRowCount(next + sourceRows);
+        if (FAILED(hr))
+            return hr;
+    } else {
+        CreateWithFeatures(sourceRows, sourceColumns, source->fFeatures);
+    }
+
+    // On any failure the array keeps only the rows really filled.
+    HRESULT hr = S_OK;
+    try {
+        for (long row = 0; row < sourceRows && SUCCEEDED(hr); ++row) {
+            ScopedVariant key;
+            LONG keyIndex[2] = {columnBase + keyColumn, rowBase + row};
+            hr = ::SafeArrayGetElement(source, keyIndex, &key);
+            if (FAILED(hr) || FindRow(key, keyColumn) >= 0)
+                continue;
+            for (long column = 0; column < sourceColumns && SUCCEEDED(hr); ++column) {
+                ScopedVariant element;
+                LONG index[2] = {columnBase + column, rowBase + row};
+                hr = ::SafeArrayGetElement(source, index, &element);
+                if (SUCCEEDED(hr))
+                    hr = PutElement(&element, next, column);
+            }
+            if (SUCCEEDED(hr))
+                ++next;
+        }
+    } catch (...) {
+        SetRowCount(next);
+        throw;
+    }
+    const HRESULT shrink = SetRowCount(next);
+    return FAILED(hr) ? hr : shrink;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// CPellSafeArray: a two-dimensional SAFEARRAY of rows and columns, as exchanged with the host's components.
+// The leftmost dimension indexes columns and the rightmost rows, so element (row, column) is reached with the
+// index vector [column, row], a row's elements lie side by side and changing the row count keeps the rows.
+// Both lower bounds are 0. To a COM client the array reads as array(column, row).
+#include <windows.h>
+#include <oleauto.h>
+
+class CPellSafeArray {
+public:
+    SAFEARRAY* m_psa = nullptr;
+    bool m_owns = true;
+
+    CPellSafeArray() noexcept = default;
+    // Raises std::runtime_error("CPellSafeArray") when the array cannot be allocated.
+    CPellSafeArray(long rows, long columns, VARTYPE type = VT_VARIANT);
+    ~CPellSafeArray();
+    CPellSafeArray(const CPellSafeArray&) = delete;
+    CPellSafeArray& operator=(const CPellSafeArray&) = delete;
+
+    void Create(long rows, long columns, VARTYPE type = VT_VARIANT);
+    HRESULT CreateWithFeatures(long rows, long columns, USHORT features);
+    void Destroy() noexcept;
+    // Wraps an array received from outside; with owns false the wrapper never destroys it.
+    void Attach(SAFEARRAY* array, bool owns) noexcept;
+    // Hands the array out without destroying it: the receiver owns it from then on.
+    SAFEARRAY* Detach() noexcept;
+    CPellSafeArray& CopyFrom(SAFEARRAY* array);
+
+    long GetRowCount() const noexcept;
+    long GetColumnCount() const noexcept;
+    HRESULT SetRowCount(long rows) noexcept;
+
+    HRESULT GetElement(void* out, long row, long column) const noexcept;
+    HRESULT PutElement(void* value, long row, long column) noexcept;
+
+    static bool AreVariantsEqual(const VARIANT& first, const VARIANT& second) noexcept;
+    // The first row whose element in `column` equals value, or -1. Raises the COM error of a failed read.
+    long FindRow(const VARIANT& value, long column) const;
+    // Appends the rows of a two-dimensional VARIANT array whose key is not present yet.
+    HRESULT AppendMissingRows(SAFEARRAY* source, long keyColumn);
+
+private:
+    bool InRange(long row, long column) const noexcept;
+};
