@@ -1,0 +1,5 @@
+#include "com/ComError.h"
+
+namespace fw {
+void ThrowHr(HRESULT hr) { throw CComError(hr); }
+} // namespace fw
