@@ -1,12 +1,22 @@
-// Placeholder exports until the COM module lands.
+// The library's four exports.
 #include <windows.h>
 #include <objbase.h>
-extern "C" HRESULT __stdcall DllCanUnloadNow() { return S_OK; }
-extern "C" HRESULT __stdcall DllGetClassObject(REFCLSID, REFIID, void** ppv)
+#include "core/ModuleState.h"
+#include "core/WinApp.h"
+#include "frame/MendpaneApp.h"
+#include "frame/Registration.h"
+
+STDAPI DllCanUnloadNow()
 {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+    MENDPANE_MANAGE_STATE();
+    return (AfxDllCanUnloadNow() == S_OK && g_module.GetLockCount() == 0) ? S_OK : S_FALSE;
 }
-extern "C" HRESULT __stdcall DllRegisterServer() { return S_OK; }
-extern "C" HRESULT __stdcall DllUnregisterServer() { return S_OK; }
+
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
+{
+    return g_module.GetClassObject(rclsid, riid, ppv);
+}
+
+STDAPI DllRegisterServer() { return RegisterServerCounted(); }
+
+STDAPI DllUnregisterServer() { return UnregisterServerCounted(); }

@@ -1,0 +1,57 @@
+#include "management/RecoveryAddDlg.h"
+#include "core/ModuleState.h"
+
+namespace {
+// names as a one-dimensional VT_BSTR array (lower bound 0) in out; the VARIANT is written, not cleared.
+HRESULT NamesToVariant(const std::vector<CComBSTR>& names, VARIANT* out)
+{
+    if (!out) return E_POINTER;
+    if (names.empty()) return E_FAIL;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(names.size()));
+    if (!array) return E_FAIL;
+    for (LONG i = 0; i < static_cast<LONG>(names.size()); ++i) {
+        HRESULT hr = SafeArrayPutElement(array, &i, names[i].m_str); // stores a copy
+        if (FAILED(hr)) {
+            SafeArrayDestroy(array);
+            return hr;
+        }
+    }
+    out->vt = VT_ARRAY | VT_BSTR;
+    out->parray = array;
+    return S_OK;
+}
+} // namespace
+
+STDMETHODIMP CRecoveryAddDlg::DoModal()
+{
+    MENDPANE_MANAGE_STATE();
+    if (!m_rack) return E_FAIL;
+    return E_NOTIMPL; // the add dialog is not built yet
+}
+
+STDMETHODIMP CRecoveryAddDlg::get_ScenariosNames(VARIANT* pVal)
+{
+    MENDPANE_MANAGE_STATE();
+    return NamesToVariant(m_selectedNames, pVal);
+}
+
+STDMETHODIMP CRecoveryAddDlg::get_FilePath(BSTR* pVal)
+{
+    MENDPANE_MANAGE_STATE();
+    if (!pVal) return E_INVALIDARG;
+    return m_filePath.CopyTo(pVal);
+}
+
+#if MENDPANE_EDITION != 8
+STDMETHODIMP CRecoveryAddDlg::put_LocateMode(long newVal)
+{
+    m_locateMode = newVal;
+    return S_OK;
+}
+
+STDMETHODIMP CRecoveryAddDlg::get_AllScenariosNames(VARIANT* pVal)
+{
+    MENDPANE_MANAGE_STATE();
+    return NamesToVariant(m_allNames, pVal);
+}
+#endif

@@ -1,0 +1,9 @@
+#pragma once
+// Registrar scripts of the library's classes (REGISTRY resources).
+#define IDR_RECOVERYDLG 102
+#define IDR_RECOVERYPP 108
+#define IDR_RECOVERYWIZARD 109
+#define IDR_RECOVERYADDDLG 110
+#define IDR_MENDPANEADDIN 124
+#define IDR_RECOVERYPPSPECIFIER 143
+#define IDR_SCENARIOPROPERTIES 155
