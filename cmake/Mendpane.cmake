@@ -88,3 +88,24 @@ function(mendpane_add_prefix_fixtures)
     set_tests_properties(prefix_${ed}_release PROPERTIES FIXTURES_CLEANUP wineprefix_${ed} TIMEOUT 120)
   endforeach()
 endfunction()
+
+# mendpane_wine_script_test(<name> <script> <edition|host> [TIMEOUT s] [ARGS ...] [SERIAL]): runs a script
+# with Wine's own cscript in the edition's prefix, from the output folder (bare DLL names resolve there).
+# The script is copied beside the DLLs. Wine's cscript ends with 0 after an unhandled script error, so
+# such a test should also set PASS_REGULAR_EXPRESSION to a line the script prints only when it succeeded.
+function(mendpane_wine_script_test name script edition)
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "ARGS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  get_filename_component(file ${script} NAME)
+  configure_file(${script} ${CMAKE_BINARY_DIR}/bin/${file} COPYONLY)
+  string(JOIN " " args ${T_ARGS})
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine/${edition}
+                   bash -c ". '${CMAKE_SOURCE_DIR}/scripts/wine-env.sh' && exec \"$WINE\" cscript //nologo ${file} ${args}"
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED wineprefix_${edition}
+                       RESOURCE_LOCK "$<IF:$<BOOL:${T_SERIAL}>,wineprefix_${edition},>")
+  set_property(GLOBAL APPEND PROPERTY MENDPANE_PREFIX_EDITIONS ${edition})
+endfunction()
