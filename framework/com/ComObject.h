@@ -115,7 +115,7 @@ public:                                                                         
 template <class Base>
 class CComObject : public Base {
 public:
-    explicit CComObject(void* = nullptr) noexcept { ::fw::ModuleLock(); }
+    explicit CComObject(void* = nullptr) { ::fw::ModuleLock(); }
     virtual ~CComObject()
     {
         this->m_dwRef = -(LONG_MAX / 2); // a reference taken during FinalRelease cannot delete twice
@@ -136,10 +136,14 @@ public:
     {
         if (!out) return E_POINTER;
         *out = nullptr;
-        auto* object = new (std::nothrow) CComObject<Base>();
-        if (!object) return E_OUTOFMEMORY;
+        CComObject<Base>* object = nullptr;
+        HRESULT hr = ::fw::ComGuard([&] {
+            object = new CComObject<Base>();
+            return S_OK;
+        });
+        if (FAILED(hr)) return hr;
         object->InternalFinalConstructAddRef();
-        HRESULT hr = ::fw::ComGuard([&] { return object->FinalConstruct(); });
+        hr = ::fw::ComGuard([&] { return object->FinalConstruct(); });
         object->InternalFinalConstructRelease();
         if (FAILED(hr)) {
             delete object;
@@ -155,7 +159,7 @@ public:
 template <class Base>
 class CComObjectCached : public Base {
 public:
-    explicit CComObjectCached(void* = nullptr) noexcept {}
+    explicit CComObjectCached(void* = nullptr) {}
     virtual ~CComObjectCached()
     {
         this->m_dwRef = -(LONG_MAX / 2);
@@ -183,7 +187,7 @@ public:
 template <class Base>
 class CComContainedObject : public Base {
 public:
-    explicit CComContainedObject(void* outer) noexcept { this->m_pOuterUnknown = static_cast<IUnknown*>(outer); }
+    explicit CComContainedObject(void* outer) { this->m_pOuterUnknown = static_cast<IUnknown*>(outer); }
     STDMETHOD_(ULONG, AddRef)() override { return this->OuterAddRef(); }
     STDMETHOD_(ULONG, Release)() override { return this->OuterRelease(); }
     STDMETHOD(QueryInterface)(REFIID iid, void** out) override { return this->OuterQueryInterface(iid, out); }
@@ -194,7 +198,7 @@ public:
 template <class Contained>
 class CComAggObject : public IUnknown, public CComObjectRootEx<CComSingleThreadModel> {
 public:
-    explicit CComAggObject(void* outer) noexcept : m_contained(outer) { ::fw::ModuleLock(); }
+    explicit CComAggObject(void* outer) : m_contained(outer) { ::fw::ModuleLock(); }
     virtual ~CComAggObject()
     {
         m_dwRef = -(LONG_MAX / 2);
@@ -238,11 +242,15 @@ public:
     {
         if (!out) return E_POINTER;
         *out = nullptr;
-        T* object = new (std::nothrow) T(pv);
-        if (!object) return E_OUTOFMEMORY;
+        T* object = nullptr;
+        HRESULT hr = ComGuard([&] {
+            object = new T(pv);
+            return S_OK;
+        });
+        if (FAILED(hr)) return hr;
         object->SetVoid(pv);
         object->InternalFinalConstructAddRef();
-        HRESULT hr = ComGuard([&] { return object->FinalConstruct(); });
+        hr = ComGuard([&] { return object->FinalConstruct(); });
         object->InternalFinalConstructRelease();
         if (SUCCEEDED(hr)) hr = object->QueryInterface(iid, out);
         if (FAILED(hr)) delete object;
