@@ -1,4 +1,5 @@
 #include "com/Registrar.h"
+#include "com/RegKey.h"
 #include <cwctype>
 
 namespace fw {
@@ -193,22 +194,6 @@ private:
     size_t m_pos = 0;
 };
 
-class Key {
-public:
-    Key() = default;
-    ~Key()
-    {
-        if (m_key) RegCloseKey(m_key);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY* operator&() { return &m_key; }
-    operator HKEY() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
-
 HRESULT FromWin32(LONG error) { return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error); }
 
 HRESULT DeleteTree(HKEY parent, const std::wstring& name)
@@ -235,7 +220,7 @@ HRESULT Register(HKEY parent, const Node& node)
         HRESULT hr = DeleteTree(parent, node.name);
         if (FAILED(hr)) return hr;
     }
-    Key key;
+    CRegKey key;
     HRESULT hr = FromWin32(RegCreateKeyExW(parent, node.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                            KEY_READ | KEY_WRITE, nullptr, &key, nullptr));
     if (FAILED(hr)) return hr;
@@ -266,7 +251,7 @@ HRESULT Unregister(HKEY parent, const Node& node)
     bool keep = node.kind == Node::Kind::NoRemove || HoldsNoRemove(node);
     if (!keep) return DeleteTree(parent, node.name);
 
-    Key key;
+    CRegKey key;
     LONG error = RegOpenKeyExW(parent, node.name.c_str(), 0, KEY_READ | KEY_WRITE | DELETE, &key);
     if (error == ERROR_FILE_NOT_FOUND) return S_OK;
     HRESULT hr = FromWin32(error);

@@ -6,6 +6,7 @@
 #include <vector>
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
+#include "com/RegKey.h"
 #include "frame/MendpaneApp.h"
 
 namespace {
@@ -19,28 +20,6 @@ const wchar_t kTypeLibPlatform[] = L"win32";
 #endif
 // The wait before the one retry of a failed type library registration (another installer may hold it).
 const DWORD kTypeLibRetryDelayMs = 172;
-
-class RegKey {
-public:
-    explicit RegKey(HKEY key = nullptr) noexcept : m_key(key) {}
-    ~RegKey() { Close(); }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    void Close() noexcept
-    {
-        if (m_key) RegCloseKey(m_key);
-        m_key = nullptr;
-    }
-    operator HKEY() const noexcept { return m_key; }
-    HKEY* operator&() noexcept
-    {
-        Close();
-        return &m_key;
-    }
-
-private:
-    HKEY m_key;
-};
 
 // The bare file name, with the type library's index text appended when one is given.
 std::wstring BareTypeLibPath(const wchar_t* index)
@@ -149,7 +128,7 @@ HRESULT UpdateRegistryCounted(UINT scriptId, BOOL doRegister, REFCLSID clsid) no
             hr = g_module.UpdateRegistryFromResource(scriptId, TRUE, replacements);
             if (FAILED(hr)) return hr;
         }
-        RegKey key(OpenClsidSubKey(clsid, L"InprocServer32"));
+        CRegKey key(OpenClsidSubKey(clsid, L"InprocServer32"));
         if (!key) return E_FAIL;
         DWORD count = AdjustRegistrationCount(key, doRegister != FALSE);
         key.Close();
@@ -185,7 +164,7 @@ HRESULT RegisterServerCounted(const wchar_t* typeLibIndex) noexcept
         LibIdentity id;
         hr = ReadLibIdentity(typeLib, id);
         if (FAILED(hr)) return hr;
-        RegKey key;
+        CRegKey key;
         if (RegOpenKeyExW(HKEY_CLASSES_ROOT, id.countKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return E_FAIL;
         AdjustRegistrationCount(key, true);
         return S_OK;
@@ -202,7 +181,7 @@ HRESULT UnregisterServerCounted(const wchar_t* typeLibIndex) noexcept
         hr = ReadLibIdentity(typeLib, id);
         if (FAILED(hr)) return hr;
 
-        RegKey key;
+        CRegKey key;
         if (RegOpenKeyExW(HKEY_CLASSES_ROOT, id.countKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return E_FAIL;
         DWORD remaining = AdjustRegistrationCount(key, false);
         key.Close();
