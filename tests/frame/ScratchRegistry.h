@@ -22,6 +22,7 @@ public:
         RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
         if (m_key) RegCloseKey(m_key);
         RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\MendpaneTests"); // only when no other test still uses it
     }
     ScratchClassesRoot(const ScratchClassesRoot&) = delete;
     ScratchClassesRoot& operator=(const ScratchClassesRoot&) = delete;
