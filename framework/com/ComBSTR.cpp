@@ -57,6 +57,13 @@ bool CComBSTR::operator==(const wchar_t* text) const noexcept
     return length == Length() && std::wmemcmp(m_str, text, length) == 0;
 }
 
+bool CComBSTR::operator==(const CComBSTR& other) const noexcept
+{
+    if (!m_str || !other.m_str) return !m_str && !other.m_str;
+    UINT length = Length();
+    return length == other.Length() && std::wmemcmp(m_str, other.m_str, length) == 0;
+}
+
 BSTR CComBSTR::Copy() const
 {
     if (!m_str) return nullptr;

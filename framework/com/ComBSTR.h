@@ -3,6 +3,7 @@
 // stays a null BSTR (which COM reads as the empty string).
 #include <windows.h>
 #include <oleauto.h>
+#include <cstddef>
 
 class CComBSTR {
 public:
@@ -26,8 +27,17 @@ public:
         return &m_str;
     }
     bool operator!() const noexcept { return m_str == nullptr; }
+    // Compares the texts (a null string equals only null). One overload per operand kind, so that no
+    // comparison falls back to comparing pointers through the conversion to BSTR.
     bool operator==(const wchar_t* text) const noexcept;
-    bool operator!=(const wchar_t* text) const noexcept { return !(*this == text); }
+    bool operator==(wchar_t* text) const noexcept { return *this == static_cast<const wchar_t*>(text); }
+    bool operator==(const CComBSTR& other) const noexcept;
+    bool operator==(std::nullptr_t) const noexcept { return m_str == nullptr; }
+    template <class T>
+    bool operator!=(const T& other) const noexcept
+    {
+        return !(*this == other);
+    }
 
     UINT Length() const noexcept { return ::SysStringLen(m_str); }
     void Empty() noexcept

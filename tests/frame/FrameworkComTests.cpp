@@ -375,6 +375,28 @@ TEST(ComBSTR, CopiesKeepEveryCharacter)
     EXPECT_TRUE(self == L"abab");
 }
 
+TEST(ComBSTR, ComparesTextsNeverPointers)
+{
+    struct Derived : CComBSTR {
+        explicit Derived(const wchar_t* text) : CComBSTR(text) {}
+    };
+    Derived a(L"same"), b(L"same"), c(L"other");
+    CComBSTR null;
+    BSTR raw = b.m_str;
+    EXPECT_TRUE(a == b) << "two copies of one text";
+    EXPECT_FALSE(a != b);
+    EXPECT_TRUE(a != c);
+    EXPECT_TRUE(a == raw);
+    EXPECT_TRUE(raw == a);
+    EXPECT_TRUE(a == L"same");
+    EXPECT_TRUE(a != L"sam");
+    EXPECT_TRUE(null == nullptr);
+    EXPECT_TRUE(a != nullptr);
+    EXPECT_TRUE(null != a);
+    EXPECT_TRUE(null == CComBSTR());
+    EXPECT_FALSE(CComBSTR(L"") == null) << "empty is not null";
+}
+
 TEST(ComBSTR, OutSlotFreesTheOldString)
 {
     CComBSTR s(L"old");
