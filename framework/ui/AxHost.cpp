@@ -1,0 +1,304 @@
+#include "ui/AxHost.h"
+
+#include <olectl.h>
+
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "ui/Firewall.h"
+#include "ui/Wnd.h"
+
+namespace {
+
+using AxWinInitFn = BOOL(WINAPI*)();
+using AxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+
+struct HostLibrary {
+    AxWinInitFn init = nullptr;
+    AxGetControlFn getControl = nullptr;
+    bool registered = false;
+};
+
+HostLibrary& Host()
+{
+    static HostLibrary host;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Kept loaded for the life of the process: host windows of its class may outlive any one dialog.
+        HMODULE module = ::LoadLibraryW(L"atl.dll");
+        if (!module) return;
+        host.init = reinterpret_cast<AxWinInitFn>(reinterpret_cast<void*>(::GetProcAddress(module, "AtlAxWinInit")));
+        host.getControl = reinterpret_cast<AxGetControlFn>(reinterpret_cast<void*>(::GetProcAddress(module, "AtlAxGetControl")));
+    });
+    return host;
+}
+
+// The default source interface from the control's class information.
+bool SourceFromClassInfo(IUnknown* control, IID& source)
+{
+    IProvideClassInfo2* info2 = nullptr;
+    if (SUCCEEDED(control->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info2))) && info2) {
+        HRESULT hr = info2->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source);
+        info2->Release();
+        if (SUCCEEDED(hr)) return true;
+    }
+    IProvideClassInfo* info = nullptr;
+    if (FAILED(control->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&info))) || !info) return false;
+    ITypeInfo* classInfo = nullptr;
+    HRESULT hr = info->GetClassInfo(&classInfo);
+    info->Release();
+    if (FAILED(hr) || !classInfo) return false;
+    bool found = false;
+    TYPEATTR* attr = nullptr;
+    if (SUCCEEDED(classInfo->GetTypeAttr(&attr)) && attr) {
+        for (UINT i = 0; i < attr->cImplTypes && !found; ++i) {
+            int flags = 0;
+            if (FAILED(classInfo->GetImplTypeFlags(i, &flags))) continue;
+            if ((flags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) != (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) continue;
+            HREFTYPE ref = 0;
+            ITypeInfo* sourceInfo = nullptr;
+            if (SUCCEEDED(classInfo->GetRefTypeOfImplType(i, &ref)) && SUCCEEDED(classInfo->GetRefTypeInfo(ref, &sourceInfo)) && sourceInfo) {
+                TYPEATTR* sourceAttr = nullptr;
+                if (SUCCEEDED(sourceInfo->GetTypeAttr(&sourceAttr)) && sourceAttr) {
+                    source = sourceAttr->guid;
+                    found = true;
+                    sourceInfo->ReleaseTypeAttr(sourceAttr);
+                }
+                sourceInfo->Release();
+            }
+        }
+        classInfo->ReleaseTypeAttr(attr);
+    }
+    classInfo->Release();
+    return found;
+}
+
+// The first connection point that is not for property-change notifications.
+bool SourceFromConnectionPoints(IConnectionPointContainer* container, IID& source)
+{
+    IEnumConnectionPoints* points = nullptr;
+    if (FAILED(container->EnumConnectionPoints(&points)) || !points) return false;
+    bool found = false;
+    IConnectionPoint* point = nullptr;
+    ULONG fetched = 0;
+    while (!found && points->Next(1, &point, &fetched) == S_OK && point) {
+        IID iid{};
+        if (SUCCEEDED(point->GetConnectionInterface(&iid)) && iid != IID_IPropertyNotifySink) {
+            source = iid;
+            found = true;
+        }
+        point->Release();
+        point = nullptr;
+    }
+    points->Release();
+    return found;
+}
+
+} // namespace
+
+namespace fw {
+
+bool AxWinInit()
+{
+    HostLibrary& host = Host();
+    if (!host.init) return false;
+    // The host window class is registered once per process.
+    static std::once_flag once;
+    std::call_once(once, [&] { host.registered = host.init() != FALSE; });
+    return host.registered;
+}
+
+HRESULT AxGetControl(HWND host, IUnknown** control)
+{
+    if (!control) return E_POINTER;
+    *control = nullptr;
+    HostLibrary& library = Host();
+    if (!library.getControl) return E_NOTIMPL;
+    if (!host) return E_INVALIDARG;
+    return library.getControl(host, control);
+}
+
+HRESULT AxQueryControl(HWND host, REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    IUnknown* control = nullptr;
+    HRESULT hr = AxGetControl(host, &control);
+    if (FAILED(hr)) return hr;
+    if (!control) return E_FAIL;
+    hr = control->QueryInterface(iid, object);
+    control->Release();
+    return hr;
+}
+
+// ---- AxEventSink ------------------------------------------------------------------------------------------
+
+HRESULT AxEventSink::Connect(IUnknown* control, UINT controlId, IAxEventTarget* target, AxEventSink** sink)
+{
+    if (!sink) return E_POINTER;
+    *sink = nullptr;
+    if (!control || !target) return E_INVALIDARG;
+    IConnectionPointContainer* container = nullptr;
+    HRESULT hr = control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
+    if (FAILED(hr) || !container) return FAILED(hr) ? hr : E_NOINTERFACE;
+
+    IID source{};
+    if (!SourceFromClassInfo(control, source) && !SourceFromConnectionPoints(container, source)) {
+        container->Release();
+        return CONNECT_E_NOCONNECTION;
+    }
+    IConnectionPoint* point = nullptr;
+    hr = container->FindConnectionPoint(source, &point);
+    container->Release();
+    if (FAILED(hr) || !point) return FAILED(hr) ? hr : CONNECT_E_NOCONNECTION;
+
+    auto* created = new (std::nothrow) AxEventSink(controlId, target, source);
+    if (!created) {
+        point->Release();
+        return E_OUTOFMEMORY;
+    }
+    DWORD cookie = 0;
+    hr = point->Advise(static_cast<IDispatch*>(created), &cookie);
+    if (FAILED(hr)) {
+        point->Release();
+        created->target_ = nullptr;
+        created->Release();
+        return hr;
+    }
+    created->point_ = point;
+    created->cookie_ = cookie;
+    *sink = created;
+    return S_OK;
+}
+
+AxEventSink::~AxEventSink() { Disconnect(); }
+
+void AxEventSink::Disconnect()
+{
+    target_ = nullptr;
+    if (point_) {
+        IConnectionPoint* point = point_;
+        point_ = nullptr;
+        point->Unadvise(cookie_);
+        point->Release();
+    }
+}
+
+STDMETHODIMP AxEventSink::QueryInterface(REFIID iid, void** object)
+{
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == source_) {
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) AxEventSink::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
+
+STDMETHODIMP_(ULONG) AxEventSink::Release()
+{
+    LONG left = ::InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+}
+
+STDMETHODIMP AxEventSink::GetTypeInfoCount(UINT* count)
+{
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+STDMETHODIMP AxEventSink::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP AxEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+
+STDMETHODIMP AxEventSink::Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*)
+{
+    if (result) ::VariantInit(result);
+    IAxEventTarget* target = target_;
+    if (!target) return S_OK; // the window is gone; late events are dropped
+    AddRef();
+    HRESULT hr = Firewall("ActiveX event", E_UNEXPECTED, [&] { return target->OnAxEvent(id_, dispid, params); });
+    Release();
+    // An event the window has no entry for is not the control's failure.
+    return hr == DISP_E_MEMBERNOTFOUND ? S_OK : hr;
+}
+
+// ---- AxEventSinks -----------------------------------------------------------------------------------------
+
+void AxEventSinks::DisconnectAll()
+{
+    for (AxEventSink* sink : sinks_) {
+        sink->Disconnect();
+        sink->Release();
+    }
+    sinks_.clear();
+}
+
+HRESULT AxEventSinks::OnAxEvent(UINT controlId, DISPID dispid, DISPPARAMS* params)
+{
+    return owner_ ? owner_->OnAxEvent(controlId, dispid, params) : S_OK;
+}
+
+} // namespace fw
+
+// ---- CWnd's ActiveX part ----------------------------------------------------------------------------------
+
+const fw::EventSinkMap* CWnd::GetThisEventSinkMap()
+{
+    static const fw::EventSinkEntry entries[] = {{0, 0, nullptr}};
+    static const fw::EventSinkMap map = {nullptr, entries};
+    return &map;
+}
+
+const fw::EventSinkMap* CWnd::GetEventSinkMap() const { return GetThisEventSinkMap(); }
+
+HRESULT CWnd::GetDlgControl(int id, REFIID iid, void** object) const
+{
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    HWND host = ::GetDlgItem(m_hWnd, id);
+    if (!host) return E_INVALIDARG;
+    return fw::AxQueryControl(host, iid, object);
+}
+
+HRESULT CWnd::OnAxEvent(UINT controlId, DISPID dispid, DISPPARAMS* params)
+{
+    for (const fw::EventSinkMap* map = GetEventSinkMap(); map; map = map->base ? map->base() : nullptr)
+        for (const fw::EventSinkEntry* e = map->entries; e->invoke; ++e)
+            if (e->controlId == controlId && e->dispid == dispid) return e->invoke(this, params);
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+void CWnd::ConnectEventSinks()
+{
+    if (m_eventSinks || !m_hWnd) return;
+    std::set<UINT> controls;
+    for (const fw::EventSinkMap* map = GetEventSinkMap(); map; map = map->base ? map->base() : nullptr)
+        for (const fw::EventSinkEntry* e = map->entries; e->invoke; ++e) controls.insert(e->controlId);
+    if (controls.empty()) return;
+    m_eventSinks = new fw::AxEventSinks(this);
+    for (UINT id : controls) {
+        IUnknown* control = nullptr;
+        if (FAILED(fw::AxGetControl(::GetDlgItem(m_hWnd, static_cast<int>(id)), &control)) || !control) continue;
+        fw::AxEventSink* sink = nullptr;
+        if (SUCCEEDED(fw::AxEventSink::Connect(control, id, m_eventSinks, &sink)) && sink) m_eventSinks->Add(sink);
+        control->Release();
+    }
+}
+
+void CWnd::DisconnectEventSinks()
+{
+    fw::AxEventSinks* sinks = m_eventSinks;
+    m_eventSinks = nullptr;
+    delete sinks;
+}

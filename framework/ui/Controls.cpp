@@ -1,0 +1,308 @@
+#include "ui/Controls.h"
+
+namespace {
+// Offers a reflected WM_DRAWITEM (or WM_MEASUREITEM) to the control's own drawing; answers whether the
+// control's class drew it (its default DrawItem leaves the message to the parent).
+template <class Draw>
+BOOL DrawnByControl(bool& leftToParent, LRESULT* result, Draw&& draw)
+{
+    leftToParent = false;
+    draw();
+    if (leftToParent) return FALSE;
+    *result = TRUE;
+    return TRUE;
+}
+
+CString ItemText(HWND control, UINT lengthMessage, UINT textMessage, int index)
+{
+    CString text;
+    auto length = static_cast<int>(::SendMessageW(control, lengthMessage, static_cast<WPARAM>(index), 0));
+    if (length > 0) {
+        auto copied = static_cast<int>(::SendMessageW(control, textMessage, static_cast<WPARAM>(index),
+                                                      reinterpret_cast<LPARAM>(text.GetBuffer(length))));
+        text.ReleaseBuffer(copied > 0 ? copied : 0);
+    }
+    return text;
+}
+} // namespace
+
+// ---- CButton ----------------------------------------------------------------------------------------------
+
+BOOL CButton::Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, WC_BUTTONW, caption, style | WS_CHILD, rect, parent, id);
+}
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_DRAWITEM &&
+        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
+        return TRUE;
+    return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+// ---- CEdit ------------------------------------------------------------------------------------------------
+
+BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, WC_EDITW, nullptr, style | WS_CHILD, rect, parent, id);
+}
+
+void CEdit::SetSel(int start, int end, BOOL noScroll)
+{
+    SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end);
+    if (!noScroll) SendMessage(EM_SCROLLCARET);
+}
+
+void CEdit::GetSel(int& start, int& end) const
+{
+    DWORD first = 0, last = 0;
+    SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&first), reinterpret_cast<LPARAM>(&last));
+    start = static_cast<int>(first);
+    end = static_cast<int>(last);
+}
+
+// ---- CStatic ----------------------------------------------------------------------------------------------
+
+BOOL CStatic::Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, WC_STATICW, text, style | WS_CHILD, rect, parent, id);
+}
+
+BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_DRAWITEM &&
+        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
+        return TRUE;
+    return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+// ---- CComboBox --------------------------------------------------------------------------------------------
+
+BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, WC_COMBOBOXW, nullptr, style | WS_CHILD, rect, parent, id);
+}
+
+void CComboBox::GetLBText(int index, CString& text) const
+{
+    text = ItemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, index);
+}
+
+BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_DRAWITEM &&
+        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
+        return TRUE;
+    if (message == WM_MEASUREITEM &&
+        DrawnByControl(m_drawLeftToParent, result, [&] { MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); }))
+        return TRUE;
+    return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+// ---- CListBox ---------------------------------------------------------------------------------------------
+
+BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, WC_LISTBOXW, nullptr, style | WS_CHILD, rect, parent, id);
+}
+
+void CListBox::GetText(int index, CString& text) const { text = ItemText(m_hWnd, LB_GETTEXTLEN, LB_GETTEXT, index); }
+
+BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_DRAWITEM &&
+        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
+        return TRUE;
+    if (message == WM_MEASUREITEM &&
+        DrawnByControl(m_drawLeftToParent, result, [&] { MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); }))
+        return TRUE;
+    return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+// ---- CListCtrl --------------------------------------------------------------------------------------------
+
+BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, WC_LISTVIEWW, nullptr, style | WS_CHILD, rect, parent, id);
+}
+
+CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
+{
+    auto header = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
+    if (!header) return nullptr;
+    if (auto* bound = dynamic_cast<CHeaderCtrl*>(FromHandlePermanent(header))) return bound;
+    // An unbound wrapper: it only sends messages to the header.
+    m_header.m_hWnd = header;
+    return &m_header;
+}
+
+int CListCtrl::InsertColumn(int index, LPCWSTR heading, int format, int width, int subItem)
+{
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_FMT;
+    column.fmt = format;
+    column.pszText = const_cast<LPWSTR>(heading ? heading : L"");
+    if (width != -1) {
+        column.mask |= LVCF_WIDTH;
+        column.cx = width;
+    }
+    if (subItem != -1) {
+        column.mask |= LVCF_SUBITEM;
+        column.iSubItem = subItem;
+    }
+    return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column)));
+}
+
+int CListCtrl::InsertItem(int index, LPCWSTR text)
+{
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = index;
+    item.pszText = const_cast<LPWSTR>(text ? text : L"");
+    return InsertItem(&item);
+}
+
+int CListCtrl::InsertItem(int index, LPCWSTR text, int image)
+{
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = index;
+    item.iImage = image;
+    item.pszText = const_cast<LPWSTR>(text ? text : L"");
+    return InsertItem(&item);
+}
+
+BOOL CListCtrl::SetItemText(int index, int subItem, LPCWSTR text)
+{
+    LVITEMW item{};
+    item.iSubItem = subItem;
+    item.pszText = const_cast<LPWSTR>(text ? text : L"");
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+}
+
+CString CListCtrl::GetItemText(int index, int subItem) const
+{
+    // The control answers the copied length; a full buffer may mean a longer text, so grow and ask again.
+    CString text;
+    for (int size = 256; size <= (1 << 20); size *= 4) {
+        LVITEMW item{};
+        item.iSubItem = subItem;
+        item.cchTextMax = size;
+        item.pszText = text.GetBuffer(size);
+        auto copied = static_cast<int>(SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+        text.ReleaseBuffer(copied > 0 ? copied : 0);
+        if (copied < size - 1) break;
+    }
+    return text;
+}
+
+BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
+{
+    LVITEMW item{};
+    item.state = state;
+    item.stateMask = mask;
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
+}
+
+DWORD_PTR CListCtrl::GetItemData(int index) const
+{
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    return GetItem(&item) ? static_cast<DWORD_PTR>(item.lParam) : 0;
+}
+
+BOOL CListCtrl::SetItemData(int index, DWORD_PTR data)
+{
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = index;
+    item.lParam = static_cast<LPARAM>(data);
+    return SetItem(&item);
+}
+
+BOOL CListCtrl::GetCheck(int index) const
+{
+    // State image 2 is the checked box, 1 the empty one.
+    return ((GetItemState(index, LVIS_STATEIMAGEMASK) >> 12) - 1) == 1;
+}
+
+BOOL CListCtrl::SetCheck(int index, BOOL check)
+{
+    return SetItemState(index, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
+}
+
+BOOL CListCtrl::GetItemRect(int index, LPRECT rect, UINT code) const
+{
+    rect->left = static_cast<LONG>(code);
+    return static_cast<BOOL>(SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+}
+
+BOOL CListCtrl::GetSubItemRect(int index, int subItem, int code, LPRECT rect) const
+{
+    rect->top = subItem;
+    rect->left = code;
+    return static_cast<BOOL>(SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+}
+
+BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_DRAWITEM &&
+        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
+        return TRUE;
+    return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+// ---- CHotKeyCtrl ------------------------------------------------------------------------------------------
+
+void CHotKeyCtrl::GetHotKey(WORD& virtualKey, WORD& modifiers) const
+{
+    DWORD value = GetHotKey();
+    virtualKey = LOBYTE(LOWORD(value));
+    modifiers = HIBYTE(LOWORD(value));
+}
+
+// ---- CToolTipCtrl -----------------------------------------------------------------------------------------
+
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style)
+{
+    return CreateEx(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | style, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->m_hWnd : nullptr, nullptr);
+}
+
+namespace {
+TTTOOLINFOW ToolInfo(HWND tooltip, CWnd* wnd, UINT_PTR toolId)
+{
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = wnd ? wnd->m_hWnd : ::GetParent(tooltip);
+    info.uId = toolId;
+    return info;
+}
+} // namespace
+
+BOOL CToolTipCtrl::AddTool(CWnd* wnd, LPCWSTR text, LPCRECT rect, UINT_PTR toolId)
+{
+    TTTOOLINFOW info = ToolInfo(m_hWnd, wnd, toolId);
+    info.uFlags = 0; // the owner relays the mouse messages itself
+    info.lpszText = const_cast<LPWSTR>(text ? text : LPSTR_TEXTCALLBACKW);
+    if (rect)
+        info.rect = *rect;
+    else if (info.hwnd)
+        ::GetClientRect(info.hwnd, &info.rect);
+    return static_cast<BOOL>(SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)));
+}
+
+void CToolTipCtrl::DelTool(CWnd* wnd, UINT_PTR toolId)
+{
+    TTTOOLINFOW info = ToolInfo(m_hWnd, wnd, toolId);
+    SendMessage(TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void CToolTipCtrl::UpdateTipText(LPCWSTR text, CWnd* wnd, UINT_PTR toolId)
+{
+    TTTOOLINFOW info = ToolInfo(m_hWnd, wnd, toolId);
+    info.lpszText = const_cast<LPWSTR>(text ? text : L"");
+    SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+}

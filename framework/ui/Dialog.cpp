@@ -1,0 +1,117 @@
+#include "ui/Dialog.h"
+
+#include "core/ModuleState.h"
+#include "ui/AxHost.h"
+
+namespace {
+// Every message reaches the dialog's object through the framework's window procedure first; what the
+// object leaves to the default handling comes here and gets the dialog manager's defaults.
+INT_PTR CALLBACK FwDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+    ON_COMMAND(IDOK, OnOK)
+    ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_lpszTemplateName(MAKEINTRESOURCEW(templateId)), m_nIDHelp(templateId), m_pParentWnd(parent)
+{
+}
+
+CDialog::CDialog(LPCWSTR templateName, CWnd* parent) : m_pParentWnd(parent)
+{
+    if (IS_INTRESOURCE(templateName)) {
+        m_lpszTemplateName = templateName;
+    } else {
+        m_strTemplateName = templateName;
+        m_lpszTemplateName = m_strTemplateName.GetString();
+    }
+}
+
+BOOL CDialog::CreateFromTemplate(HWND parent)
+{
+    HINSTANCE module = AfxGetResourceHandle();
+    HRSRC resource = ::FindResourceW(module, m_lpszTemplateName, MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
+    auto* dialogTemplate = loaded ? static_cast<LPCDLGTEMPLATEW>(::LockResource(loaded)) : nullptr;
+    if (!dialogTemplate) return FALSE;
+
+    fw::EnsureCommonControls();
+    fw::AxWinInit(); // templates may name ActiveX controls
+    fw::HookWindowCreate(this);
+    HWND hwnd = ::CreateDialogIndirectParamW(module, dialogTemplate, parent, FwDialogProc, 0);
+    fw::UnhookWindowCreate();
+    if (!hwnd) return FALSE;
+    if (m_hWnd != hwnd) {
+        // Not routed through the object (should not happen): the dialog cannot work, drop it.
+        ::DestroyWindow(hwnd);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    if (m_hWnd) return -1;
+    HWND owner = fw::GetSafeOwner(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
+    bool ownerDisabled = owner && ::IsWindowEnabled(owner);
+    if (ownerDisabled) ::EnableWindow(owner, FALSE);
+
+    m_nModalResult = -1;
+    m_modalEnded = false;
+    if (CreateFromTemplate(owner)) {
+        if (!m_modalEnded) {
+            ShowWindow(SW_SHOWNORMAL);
+            m_inModalLoop = true;
+            fw::RunModalLoop([this] { return !m_modalEnded && m_hWnd != nullptr; });
+            m_inModalLoop = false;
+        }
+    }
+
+    bool wasActive = m_hWnd && ::GetActiveWindow() == m_hWnd;
+    if (ownerDisabled) ::EnableWindow(owner, TRUE);
+    if (m_hWnd) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+    if (owner && wasActive) ::SetActiveWindow(owner);
+    if (m_hWnd) DestroyWindow();
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_nModalResult = result;
+    m_modalEnded = true;
+    // The loop may be waiting for a posted message when this runs inside a sent one.
+    if (m_hWnd && m_inModalLoop) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
+}
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
+{
+    if (IS_INTRESOURCE(m_lpszTemplateName) && m_lpszTemplateName)
+        ::SetPropW(m_hWnd, fw::kDialogIdProperty, reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(m_lpszTemplateName)));
+    ConnectEventSinks();
+    return OnInitDialog();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg)
+{
+    // Child dialogs (pages) leave dialog keys to their top-level window.
+    if (!m_hWnd || (GetStyle() & WS_CHILD)) return FALSE;
+    if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
+    return ::IsDialogMessageW(m_hWnd, msg);
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }

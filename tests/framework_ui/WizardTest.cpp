@@ -1,0 +1,341 @@
+// Wizard and plain property sheets: navigation by template id, 0 and -1, refused activation, the Back,
+// Next and Finish buttons, Finish told from Cancel, keys seen by PreTranslateMessage before the page, help
+// routed from the sheet's Help button, and the page finding its sheet from its first WM_INITDIALOG.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/DialogDriver.h"
+#include "TestIds.h"
+#include "TestSupport.h"
+
+namespace {
+
+enum Position { kFirst, kMiddle, kLast };
+
+class WizPage : public CPropertyPage {
+public:
+    WizPage(UINT id, Position position) : CPropertyPage(id), position(position) { m_psp.dwFlags |= PSP_HASHELP; }
+
+    Position position;
+    LRESULT back = 0;
+    LRESULT next = 0;
+    bool refuseActivation = false;
+    bool refuseFinish = false;
+    bool complete = true;
+    UINT swallowKey = 0;
+
+    CPropertySheet* sheetAtInit = nullptr;
+    int finishCalls = 0;
+    int swallowed = 0;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        sheetAtInit = GetSheet();
+        return CPropertyPage::OnInitDialog();
+    }
+    BOOL OnSetActive() override
+    {
+        if (refuseActivation) return FALSE;
+        CPropertyPage::OnSetActive();
+        // As the wizard pages do it: posted, and Finish only on a complete last page.
+        LPARAM buttons = 0;
+        switch (position) {
+        case kFirst: buttons = complete ? PSWIZB_NEXT | PSWIZB_DISABLEDFINISH : PSWIZB_DISABLEDFINISH; break;
+        case kMiddle: buttons = PSWIZB_BACK | (complete ? PSWIZB_NEXT : 0) | PSWIZB_DISABLEDFINISH; break;
+        case kLast: buttons = complete ? PSWIZB_BACK | PSWIZB_FINISH : PSWIZB_BACK | PSWIZB_DISABLEDFINISH; break;
+        }
+        ::PostMessageW(::GetParent(m_hWnd), PSM_SETWIZBUTTONS, 0, buttons);
+        return TRUE;
+    }
+    LRESULT OnWizardBack() override { return back; }
+    LRESULT OnWizardNext() override { return next; }
+    BOOL OnWizardFinish() override
+    {
+        ++finishCalls;
+        return !refuseFinish;
+    }
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (swallowKey && msg->message == WM_KEYDOWN && msg->wParam == swallowKey &&
+            msg->hwnd == GetDlgItemHandle(IDC_PAGE_EDIT)) {
+            ++swallowed;
+            return TRUE;
+        }
+        return CPropertyPage::PreTranslateMessage(msg);
+    }
+};
+
+class HelpfulPage : public WizPage {
+public:
+    using WizPage::WizPage;
+    int helpCount = 0;
+
+protected:
+    void OnHelp() { ++helpCount; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(HelpfulPage, WizPage)
+    ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+class TestSheet : public CPropertySheet {
+public:
+    explicit TestSheet(bool wizard) : CPropertySheet(IDS_WIZARD_TITLE)
+    {
+        if (wizard) m_psh.dwFlags |= PSH_WIZARD | PSH_WIZARDHASFINISH | PSH_HASHELP;
+    }
+    int helpCount = 0;
+
+protected:
+    void OnHelp() { ++helpCount; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestSheet, CPropertySheet)
+    ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+// Four pages: 2001 first, 2002 and 2003 in the middle, 2004 last.
+struct Wizard {
+    Wizard() : sheet(true)
+    {
+        pages[0] = std::make_unique<HelpfulPage>(IDD_WIZ1, kFirst);
+        pages[1] = std::make_unique<WizPage>(IDD_WIZ2, kMiddle);
+        pages[2] = std::make_unique<WizPage>(IDD_WIZ3, kMiddle);
+        pages[3] = std::make_unique<WizPage>(IDD_WIZ4, kLast);
+        for (auto& page : pages) sheet.AddPage(page.get());
+    }
+    WizPage& Page(int id) { return *pages[static_cast<size_t>(id - IDD_WIZ1)]; }
+    TestSheet sheet;
+    std::unique_ptr<WizPage> pages[4];
+};
+
+// The sheet window of the wizard: the top-level parent of its current page.
+HWND WaitSheet(drv::Ui& ui)
+{
+    HWND page = ui.WaitDialog(IDD_WIZ1);
+    return ::GetParent(page);
+}
+
+struct Step {
+    int button;   // ID_WIZNEXT or ID_WIZBACK
+    int expected; // the page shown afterwards
+};
+
+struct NavigationCase {
+    const char* name;
+    void (*configure)(Wizard&);
+    std::vector<Step> steps;
+};
+
+TEST(WizardTest, NavigationByTemplateIdZeroAndMinusOne)
+{
+    const NavigationCase cases[] = {
+        {"0 goes to the neighbour", [](Wizard&) {},
+         {{ID_WIZNEXT, IDD_WIZ2}, {ID_WIZNEXT, IDD_WIZ3}, {ID_WIZNEXT, IDD_WIZ4}, {ID_WIZBACK, IDD_WIZ3}}},
+        {"a template id jumps; Back has no history", [](Wizard& w) { w.Page(IDD_WIZ1).next = IDD_WIZ3; },
+         {{ID_WIZNEXT, IDD_WIZ3}, {ID_WIZBACK, IDD_WIZ2}, {ID_WIZBACK, IDD_WIZ1}}},
+        {"back by template id", [](Wizard& w) { w.Page(IDD_WIZ4).back = IDD_WIZ1; },
+         {{ID_WIZNEXT, IDD_WIZ2}, {ID_WIZNEXT, IDD_WIZ3}, {ID_WIZNEXT, IDD_WIZ4}, {ID_WIZBACK, IDD_WIZ1}}},
+        {"-1 stays", [](Wizard& w) { w.Page(IDD_WIZ2).next = -1; },
+         {{ID_WIZNEXT, IDD_WIZ2}, {ID_WIZNEXT, IDD_WIZ2}, {ID_WIZBACK, IDD_WIZ1}}},
+        {"a page refusing activation is skipped both ways", [](Wizard& w) { w.Page(IDD_WIZ3).refuseActivation = true; },
+         {{ID_WIZNEXT, IDD_WIZ2}, {ID_WIZNEXT, IDD_WIZ4}, {ID_WIZBACK, IDD_WIZ2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard wizard;
+        c.configure(wizard);
+        INT_PTR result = drv::Drive([&] { return wizard.sheet.DoModal(); }, [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            int step = 0;
+            for (const Step& s : c.steps) {
+                ui.PressWizardButton(sheet, s.button);
+                ui.ExpectEq(ui.CurrentPageId(sheet), s.expected, "page after step " + std::to_string(++step));
+            }
+            ui.PressWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(wizard.Page(IDD_WIZ1).sheetAtInit, &wizard.sheet) << "the first page found its sheet at init";
+    }
+}
+
+TEST(WizardTest, ButtonsFollowThePagePositionAndCompleteness)
+{
+    Wizard wizard;
+    wizard.Page(IDD_WIZ2).complete = false;
+    wizard.Page(IDD_WIZ2).next = IDD_WIZ4; // reached through the incomplete page only after it completes
+    INT_PTR result = drv::Drive([&] { return wizard.sheet.DoModal(); }, [&](drv::Ui& ui) {
+        HWND sheet = WaitSheet(ui);
+        ui.Settle();
+        ui.Expect(!ui.Enabled(sheet, ID_WIZBACK), "first page: Back disabled");
+        ui.Expect(ui.Enabled(sheet, ID_WIZNEXT), "first page: Next enabled");
+        ui.Expect(ui.Visible(sheet, ID_WIZFINISH) && !ui.Enabled(sheet, ID_WIZFINISH), "first page: Finish shown disabled");
+
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+        ui.Expect(ui.Enabled(sheet, ID_WIZBACK), "incomplete middle page: Back enabled");
+        ui.Expect(!ui.Enabled(sheet, ID_WIZNEXT), "incomplete middle page: Next disabled");
+        ui.Expect(!ui.Enabled(sheet, ID_WIZFINISH), "incomplete middle page: Finish disabled");
+        bool refused = false;
+        try {
+            ui.PressWizardButton(sheet, ID_WIZNEXT);
+        } catch (const drv::DriverError&) {
+            refused = true;
+        }
+        ui.Expect(refused, "a disabled Next cannot be pressed");
+        ui.ExpectEq(ui.CurrentPageId(sheet), IDD_WIZ2, "still on the incomplete page");
+
+        // The page completes: the buttons change once the posted message is handled.
+        ::PostMessageW(sheet, PSM_SETWIZBUTTONS, 0, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
+        ui.Settle();
+        ui.Expect(ui.Enabled(sheet, ID_WIZNEXT), "completed middle page: Next enabled");
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+        ui.ExpectEq(ui.CurrentPageId(sheet), IDD_WIZ4, "last page");
+        ui.Expect(ui.Enabled(sheet, ID_WIZBACK), "last page: Back enabled");
+        ui.Expect(ui.Enabled(sheet, ID_WIZFINISH), "last page: Finish enabled");
+        ui.PressWizardButton(sheet, ID_WIZFINISH);
+    });
+    EXPECT_EQ(result, static_cast<INT_PTR>(ID_WIZFINISH));
+}
+
+struct EndCase {
+    const char* name;
+    bool refuseFinish;
+    void (*end)(drv::Ui&, HWND sheet);
+    INT_PTR expected;
+    int finishCalls;
+};
+
+void GoToLastPage(drv::Ui& ui, HWND sheet)
+{
+    for (int i = 0; i < 3; ++i) ui.PressWizardButton(sheet, ID_WIZNEXT);
+}
+
+TEST(WizardTest, FinishIsToldFromCancel)
+{
+    const EndCase cases[] = {
+        {"Finish", false, [](drv::Ui& ui, HWND s) { GoToLastPage(ui, s); ui.PressWizardButton(s, ID_WIZFINISH); },
+         ID_WIZFINISH, 1},
+        {"Cancel on the last page", false, [](drv::Ui& ui, HWND s) { GoToLastPage(ui, s); ui.PressWizardButton(s, IDCANCEL); },
+         IDCANCEL, 0},
+        {"Cancel on the first page", false, [](drv::Ui& ui, HWND s) { ui.PressWizardButton(s, IDCANCEL); }, IDCANCEL, 0},
+        {"Escape", false, [](drv::Ui& ui, HWND s) {
+             ui.PressKey(ui.Item(reinterpret_cast<HWND>(ui.Send(s, PSM_GETCURRENTPAGEHWND)), IDC_PAGE_EDIT), VK_ESCAPE);
+         }, IDCANCEL, 0},
+        {"Finish refused, then Cancel", true, [](drv::Ui& ui, HWND s) {
+             GoToLastPage(ui, s);
+             ui.PressWizardButton(s, ID_WIZFINISH);
+             ui.Expect(::IsWindowVisible(s) != FALSE, "wizard still open after a refused Finish");
+             ui.PressWizardButton(s, IDCANCEL);
+         }, IDCANCEL, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard wizard;
+        wizard.Page(IDD_WIZ4).refuseFinish = c.refuseFinish;
+        INT_PTR result = drv::Drive([&] { return wizard.sheet.DoModal(); }, [&](drv::Ui& ui) { c.end(ui, WaitSheet(ui)); });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(wizard.Page(IDD_WIZ4).finishCalls, c.finishCalls);
+    }
+}
+
+TEST(WizardTest, PreTranslateMessageSeesKeysBeforeThePage)
+{
+    Wizard wizard;
+    wizard.Page(IDD_WIZ2).swallowKey = VK_DELETE;
+    wizard.Page(IDD_WIZ3).swallowKey = VK_RETURN;
+    INT_PTR result = drv::Drive([&] { return wizard.sheet.DoModal(); }, [&](drv::Ui& ui) {
+        HWND sheet = WaitSheet(ui);
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+        HWND page = ui.WaitPage(sheet, IDD_WIZ2);
+        ui.Type(page, IDC_PAGE_EDIT, L"abc");
+        HWND edit = ui.Item(page, IDC_PAGE_EDIT);
+        ui.Send(edit, EM_SETSEL, 0, 0);
+        ui.PressKey(edit, VK_DELETE);
+        ui.ExpectEq(ui.WindowText(edit), L"abc", "a key the page keeps never reaches the edit");
+        ui.PressKey(edit, VK_RIGHT);
+        DWORD caret = 0;
+        ui.Send(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+        ui.ExpectEq(caret, 1, "other keys reach the edit");
+
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+        page = ui.WaitPage(sheet, IDD_WIZ3);
+        ui.PressKey(ui.Item(page, IDC_PAGE_EDIT), VK_RETURN);
+        ui.ExpectEq(ui.CurrentPageId(sheet), IDD_WIZ3, "Return kept by the page does not press a sheet button");
+        ui.Expect(::IsWindowVisible(sheet) != FALSE, "wizard still open");
+        ui.PressWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(wizard.Page(IDD_WIZ2).swallowed, 1);
+    EXPECT_EQ(wizard.Page(IDD_WIZ3).swallowed, 1);
+}
+
+TEST(WizardTest, HelpButtonReachesThePageOrElseTheSheet)
+{
+    Wizard wizard;
+    INT_PTR result = drv::Drive([&] { return wizard.sheet.DoModal(); }, [&](drv::Ui& ui) {
+        HWND sheet = WaitSheet(ui);
+        ui.PressWizardButton(sheet, IDHELP);
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+        ui.WaitPage(sheet, IDD_WIZ2);
+        ui.PressWizardButton(sheet, IDHELP);
+        ui.PressWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(static_cast<HelpfulPage&>(wizard.Page(IDD_WIZ1)).helpCount, 1);
+    EXPECT_EQ(wizard.sheet.helpCount, 1);
+}
+
+// ---- plain sheet ------------------------------------------------------------------------------------------------
+
+class ApplyPage : public CPropertyPage {
+public:
+    explicit ApplyPage(UINT id) : CPropertyPage(id) {}
+    int applied = 0;
+    int reset = 0;
+
+protected:
+    BOOL OnApply() override
+    {
+        ++applied;
+        return TRUE;
+    }
+    void OnReset() override { ++reset; }
+};
+
+struct PlainCase {
+    const char* name;
+    int button;
+    INT_PTR expected;
+    int applied;
+};
+
+TEST(PropertySheetTest, OkAppliesAndIsToldFromCancel)
+{
+    const PlainCase cases[] = {
+        {"OK", IDOK, IDOK, 1},
+        {"Cancel", IDCANCEL, IDCANCEL, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSheet sheet(false);
+        ApplyPage first(IDD_PLAINPAGE);
+        ApplyPage second(IDD_WIZ2);
+        sheet.AddPage(&first);
+        sheet.AddPage(&second);
+        INT_PTR result = drv::Drive([&] { return sheet.DoModal(); }, [&](drv::Ui& ui) {
+            HWND page = ui.WaitDialog(IDD_PLAINPAGE);
+            HWND s = ::GetParent(page);
+            ui.ExpectEq(ui.WindowText(s), L"Test Wizard", "sheet caption from the string table");
+            ui.PressWizardButton(s, c.button);
+        });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(first.applied, c.applied);
+        EXPECT_EQ(second.applied, 0) << "a page never shown is never applied";
+    }
+}
+
+} // namespace
