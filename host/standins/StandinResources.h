@@ -1,0 +1,3 @@
+#pragma once
+// Resource ids of the stand-ins' DLL.
+#define IDR_HOSTSTANDINS 101
