@@ -140,7 +140,8 @@ void DialogDriver::RunScript()
     try {
         script_(ui);
     } catch (const DriverError& e) {
-        Fail(std::string("driver: ") + e.what());
+        // Stopped by the watchdog: its own failure already says why.
+        if (!aborted_) Fail(std::string("driver: ") + e.what());
     } catch (const std::exception& e) {
         Fail(std::string("script: ") + e.what());
     } catch (...) {
