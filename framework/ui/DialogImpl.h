@@ -133,8 +133,8 @@ public:                                                                         
         if (bHandled) return TRUE;                                   \
     }
 
-#define COMMAND_HANDLER(id, code, func)                                                                   \
-    if (uMsg == WM_COMMAND && LOWORD(wParam) == (id) && HIWORD(wParam) == (code)) {                      \
+#define COMMAND_HANDLER(id, notifyCode, func)                                                                   \
+    if (uMsg == WM_COMMAND && LOWORD(wParam) == (id) && HIWORD(wParam) == (notifyCode)) {                      \
         bHandled = TRUE;                                                                                  \
         lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);        \
         if (bHandled) return TRUE;                                                                        \
@@ -147,23 +147,23 @@ public:                                                                         
         if (bHandled) return TRUE;                                                                        \
     }
 
-#define COMMAND_CODE_HANDLER(code, func)                                                                  \
-    if (uMsg == WM_COMMAND && HIWORD(wParam) == (code)) {                                                 \
+#define COMMAND_CODE_HANDLER(notifyCode, func)                                                                  \
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == (notifyCode)) {                                                 \
         bHandled = TRUE;                                                                                  \
         lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);        \
         if (bHandled) return TRUE;                                                                        \
     }
 
-#define NOTIFY_HANDLER(id, code, func)                                                                    \
+#define NOTIFY_HANDLER(id, notifyCode, func)                                                                    \
     if (uMsg == WM_NOTIFY && reinterpret_cast<LPNMHDR>(lParam)->idFrom == static_cast<UINT_PTR>(id) &&   \
-        reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(code)) {                             \
+        reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(notifyCode)) {                             \
         bHandled = TRUE;                                                                                  \
         lResult = func(static_cast<int>(wParam), reinterpret_cast<LPNMHDR>(lParam), bHandled);           \
         if (bHandled) return TRUE;                                                                        \
     }
 
-#define NOTIFY_CODE_HANDLER(code, func)                                                                   \
-    if (uMsg == WM_NOTIFY && reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(code)) {        \
+#define NOTIFY_CODE_HANDLER(notifyCode, func)                                                                   \
+    if (uMsg == WM_NOTIFY && reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(notifyCode)) {        \
         bHandled = TRUE;                                                                                  \
         lResult = func(static_cast<int>(wParam), reinterpret_cast<LPNMHDR>(lParam), bHandled);           \
         if (bHandled) return TRUE;                                                                        \

@@ -345,4 +345,39 @@ TEST(FirewallTest, ExceptionsStopAtTheBoundaryAndTheDialogKeepsWorking)
     EXPECT_NE(caught.entries[3].find("key filter failed"), std::string::npos);
 }
 
+// ---- modal loop edges ---------------------------------------------------------------------------------------------
+
+class QuittingDialog : public CDialog {
+public:
+    QuittingDialog() : CDialog(IDD_PLAIN) {}
+
+protected:
+    void OnOK() override { ::PostQuitMessage(5); }
+};
+
+TEST(ModalLoopTest, QuitEndsTheRunAndIsPostedAgainForTheOuterLoop)
+{
+    BelowWindow below;
+    QuittingDialog dialog;
+    INT_PTR result = drv::Drive([&] { return dialog.DoModal(); }, [](drv::Ui& ui) {
+        ui.Click(ui.WaitDialog(IDD_PLAIN), IDOK);
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(below.hwnd));
+    MSG msg;
+    ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 5u);
+}
+
+TEST(ModalLoopTest, TemplateComesFromTheCurrentResourceModule)
+{
+    // A module without the template: the dialog cannot be made, and nothing is left disabled.
+    BelowWindow below;
+    fw::CModuleStateScope scope(::GetModuleHandleW(L"kernel32.dll"));
+    CDialog dialog(IDD_PLAIN);
+    EXPECT_EQ(dialog.DoModal(), -1);
+    EXPECT_TRUE(::IsWindowEnabled(below.hwnd));
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #define IDD_INNER 1005
 #define IDD_FIREWALL 1006
 #define IDD_PLAIN 1007
+#define IDD_LIST 1008
 
 #define IDD_WIZ1 2001
 #define IDD_WIZ2 2002
@@ -15,6 +16,7 @@
 #define IDD_WIZ4 2004
 #define IDD_AXPAGE 2005
 #define IDD_PLAINPAGE 2006
+#define IDD_NUMBERPAGE 2007
 
 #define IDC_NAME 100
 #define IDC_NUMBER 101
@@ -43,6 +45,11 @@
 
 #define IDC_PAGE_EDIT 150
 #define IDC_PAGE_LABEL 151
+
+#define IDC_LISTVIEW 170
+#define IDC_LISTBOX 171
+#define IDC_SELECTED 172
+#define IDC_COLOURED 173
 
 #define IDD_PELLPAGE 3001
 #define IDC_PP_STATIC 160

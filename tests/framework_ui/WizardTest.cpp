@@ -338,4 +338,96 @@ TEST(PropertySheetTest, OkAppliesAndIsToldFromCancel)
     }
 }
 
+class NumberPage : public CPropertyPage {
+public:
+    NumberPage() : CPropertyPage(IDD_NUMBERPAGE) {}
+    int value = 0;
+    int applied = 0;
+    int appliedValue = -1;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        BOOL result = CPropertyPage::OnInitDialog();
+        ready_ = true; // the initial text is no change by the user
+        return result;
+    }
+    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, IDC_PAGE_EDIT, value); }
+    BOOL OnApply() override
+    {
+        ++applied;
+        appliedValue = value;
+        return TRUE;
+    }
+    void OnEdit()
+    {
+        if (ready_) SetModified(TRUE);
+    }
+    bool ready_ = false;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(NumberPage, CPropertyPage)
+    ON_EN_CHANGE(IDC_PAGE_EDIT, OnEdit)
+END_MESSAGE_MAP()
+
+TEST(PropertySheetTest, ModifiedPageEnablesApplyAndABadValueKeepsThePage)
+{
+    uitest::AnsweredMessageBoxes boxes(IDOK);
+    CPropertySheet sheet(L"Numbers");
+    NumberPage page;
+    sheet.AddPage(&page);
+    INT_PTR result = drv::Drive([&] { return sheet.DoModal(); }, [](drv::Ui& ui) {
+        HWND p = ui.WaitDialog(IDD_NUMBERPAGE);
+        HWND s = ::GetParent(p);
+        ui.Expect(!ui.Enabled(s, ID_APPLY_NOW), "Apply disabled before any change");
+        ui.Type(p, IDC_PAGE_EDIT, L"12");
+        ui.Expect(ui.Enabled(s, ID_APPLY_NOW), "a change enables Apply");
+        ui.Click(s, ID_APPLY_NOW);
+        ui.Expect(!ui.Enabled(s, ID_APPLY_NOW), "Apply disabled again after applying");
+        ui.Type(p, IDC_PAGE_EDIT, L"x");
+        ui.Click(s, IDOK);
+        ui.Expect(::IsWindowVisible(s) != FALSE, "a value that does not parse keeps the sheet open");
+        ui.Type(p, IDC_PAGE_EDIT, L"5");
+        ui.Click(s, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(page.applied, 2);
+    EXPECT_EQ(page.appliedValue, 5);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+class CloseOnlySheet : public CPropertySheet {
+public:
+    CloseOnlySheet() : CPropertySheet(L"Read Only") { m_psh.dwFlags |= PSH_NOAPPLYNOW; }
+    int pagesAtInit = -1;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        BOOL result = CPropertySheet::OnInitDialog();
+        // The system's set-up has run: the first page exists, the buttons can be changed.
+        pagesAtInit = GetActivePage() ? 1 : 0;
+        ::ShowWindow(::GetDlgItem(m_hWnd, IDOK), SW_HIDE);
+        ::SetDlgItemTextW(m_hWnd, IDCANCEL, L"Close");
+        return result;
+    }
+};
+
+TEST(PropertySheetTest, SheetInitialisationRunsAfterTheSystemSetUp)
+{
+    CloseOnlySheet sheet;
+    ApplyPage page(IDD_PLAINPAGE);
+    sheet.AddPage(&page);
+    INT_PTR result = drv::Drive([&] { return sheet.DoModal(); }, [](drv::Ui& ui) {
+        HWND s = ::GetParent(ui.WaitDialog(IDD_PLAINPAGE));
+        ui.Expect(!ui.Visible(s, IDOK), "OK hidden");
+        ui.ExpectEq(ui.Text(s, IDCANCEL), L"Close", "Cancel renamed");
+        ui.PressWizardButton(s, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(sheet.pagesAtInit, 1);
+    EXPECT_EQ(page.applied, 0);
+}
+
 } // namespace

@@ -208,15 +208,24 @@ void DialogDriver::Finish()
     ::SetEvent(finished_);
     // Keep this thread's messages flowing while the script ends (it may still read or settle).
     auto start = std::chrono::steady_clock::now();
+    bool quit = false;
+    WPARAM quitCode = 0;
     while (!scriptDone_) {
         if (std::chrono::steady_clock::now() - start > kWait + kWait) aborted_ = true;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                quitCode = msg.wParam;
+                continue;
+            }
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
     }
+    // A quit request is the test's, not ours: leave it queued.
+    if (quit) ::PostQuitMessage(static_cast<int>(quitCode));
     scriptThread_.join();
     watchdogThread_.join();
     std::lock_guard<std::mutex> guard(lock_);
