@@ -1,0 +1,82 @@
+#pragma once
+// The Recovery Scenario Wizard's sheet. Besides being the property sheet it holds the wizard's shared state:
+// the trigger, the operations, the pending new functions, the post-recovery option, the name and
+// description, the scenario file and the results. Every page reaches it through its parent window
+// (WizardPPBase::GetWizardSheet); the wizard object fills it for an edit and reads it after Finish.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HostContracts.h"
+#include "WizardHostContracts.h"
+#include "com/ComBSTR.h"
+#include "com/ComPtr.h"
+#include "shared/BstrString.h"
+#include "shared/PellSafeArray.h"
+#include "ui/PropertySheet.h"
+
+class WizardPS : public CPropertySheet {
+public:
+    // The wizard object passes (caption string 4, no parent, first page 0). The sheet is always a wizard
+    // with a Finish button and a Help button.
+    WizardPS(UINT captionId, CWnd* parent, UINT selectPage);
+    ~WizardPS() override;
+
+    // Null changes nothing and answers FALSE; otherwise the sheet holds the rack: TRUE.
+    BOOL SetRack(IObjectRack* rack);
+
+    // The host service the rack holds under key, as interface I; null without a rack, without the key or
+    // when the rack answers with a failure or nothing.
+    template <class I>
+    CComPtr<I> RackObject(const wchar_t* key) const
+    {
+        CComPtr<I> typed;
+        if (!m_rack || !key) return typed;
+        CComPtr<IUnknown> object;
+        GUID iid = __uuidof(I);
+        if (FAILED(m_rack->GetObject(CComBSTR(key), &iid, &object)) || !object) return typed;
+        object->QueryInterface(__uuidof(I), reinterpret_cast<void**>(&typed));
+        return typed;
+    }
+
+    // ---- shared state -----------------------------------------------------------------------------------
+    CComPtr<IObjectRack> m_rack;
+    // The chosen object and its ancestors (one column of test objects, the outermost first), from the
+    // object selection page for the object properties page.
+    CPellSafeArray m_hierarchy;
+    // Replaced by each trigger page on Next; the pre-fill of an edit puts the edited scenario's trigger here.
+    CComPtr<IRecoveryTrigger> m_trigger;
+    // The recovery operations in the order they run (a Windows restart is no operation: see m_restart).
+    std::vector<CComPtr<IRecoveryAction>> m_operations;
+    // Texts of new functions the function page defined, by (library path, function name); written to their
+    // libraries at Finish.
+    std::map<std::pair<std::wstring, std::wstring>, CComBSTR> m_newFunctions;
+    // Libraries the function page opened, by full path (letter case ignored); locked until the sheet goes.
+    std::map<CBstrString, CComPtr<IFunctionLibraryDocument>> m_openLibraries;
+    // A post-recovery option code (1 to 8); the operation list sets the restart flag before anyone reads
+    // either.
+    long m_postRecoveryOption = 0;
+    BYTE m_restart = 0;
+    CComBSTR m_description;
+    CComBSTR m_scenarioName;
+    // The scenario being edited (non-null means an edit) until Finish puts the new scenario here.
+    CComPtr<IRecoveryScenario> m_scenario;
+    CComPtr<IRecoveryRepository> m_repository;
+    // The last page's two check boxes, set by Finish.
+    long m_addToCurrent = 0;
+    long m_addToDefault = 0;
+
+    // ---- new-function keys (used by the operation list and the last page) ------------------------------
+    // A new function is named by (library path, function name); both parts compare without regard to
+    // letter case wherever a key is looked up, as the function-call operations naming it do, so every page
+    // finds the same entry.
+    using NewFunctionMap = std::map<std::pair<std::wstring, std::wstring>, CComBSTR>;
+    static bool SameNewFunctionKey(const wchar_t* library, const wchar_t* function, const wchar_t* otherLibrary,
+                                   const wchar_t* otherFunction);
+    // The entry for (library, function), or end.
+    NewFunctionMap::iterator FindNewFunction(const wchar_t* library, const wchar_t* function);
+
+private:
+    DECLARE_MESSAGE_MAP()
+};
