@@ -1,7 +1,7 @@
 #include "shared/BstrString.h"
 
-#include "core/ModuleState.h"
-#include "shared/ComRaise.h"
+#include "com/ComError.h"
+#include "com/ComModule.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -20,7 +20,7 @@ BSTR AllocOrRaise(const wchar_t* text, size_t length)
         return nullptr;
     BSTR copy = ::SysAllocStringLen(text, static_cast<UINT>(length));
     if (!copy)
-        RaiseComError(E_OUTOFMEMORY);
+        fw::ThrowHr(E_OUTOFMEMORY);
     return copy;
 }
 
@@ -47,148 +47,10 @@ long long ReadNumber(const wchar_t*& p) noexcept
 
 } // namespace
 
-CBstrString::CBstrString(const wchar_t* text)
-{
-    if (text) {
-        m_str = ::SysAllocString(text);
-        if (!m_str)
-            RaiseComError(E_OUTOFMEMORY);
-    }
-}
-
 CBstrString::CBstrString(int length, const wchar_t* text)
 {
     if (length > 0)
         m_str = AllocOrRaise(text, static_cast<size_t>(length));
-}
-
-CBstrString::CBstrString(const CBstrString& other)
-{
-    if (other.m_str) {
-        m_str = ::SysAllocStringLen(other.m_str, other.Length());
-        if (!m_str)
-            RaiseComError(E_OUTOFMEMORY);
-    }
-}
-
-CBstrString& CBstrString::operator=(const CBstrString& other)
-{
-    if (this != std::addressof(other)) {
-        CBstrString copy(other);
-        Attach(copy.Detach());
-    }
-    return *this;
-}
-
-CBstrString& CBstrString::operator=(CBstrString&& other) noexcept
-{
-    if (this != std::addressof(other))
-        Attach(other.Detach());
-    return *this;
-}
-
-BSTR* CBstrString::operator&() noexcept
-{
-    Empty();
-    return &m_str;
-}
-
-void CBstrString::Empty() noexcept
-{
-    ::SysFreeString(m_str);
-    m_str = nullptr;
-}
-
-void CBstrString::Attach(BSTR value) noexcept
-{
-    if (value != m_str) {
-        ::SysFreeString(m_str);
-        m_str = value;
-    }
-}
-
-BSTR CBstrString::Detach() noexcept
-{
-    BSTR value = m_str;
-    m_str = nullptr;
-    return value;
-}
-
-BSTR CBstrString::Copy() const
-{
-    if (!m_str)
-        return nullptr;
-    BSTR copy = ::SysAllocStringLen(m_str, Length());
-    if (!copy)
-        RaiseComError(E_OUTOFMEMORY);
-    return copy;
-}
-
-HRESULT CBstrString::CopyTo(BSTR* out) const
-{
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (m_str) {
-        *out = ::SysAllocStringLen(m_str, Length());
-        if (!*out)
-            return E_OUTOFMEMORY;
-    }
-    return S_OK;
-}
-
-HRESULT CBstrString::Append(const wchar_t* text, int length)
-{
-    if (!text || length <= 0)
-        return S_OK;
-    const size_t old = Length();
-    if (old + static_cast<size_t>(length) > kMaxBstrChars)
-        return E_OUTOFMEMORY;
-    // A fresh buffer rather than a reallocation: text may point into the string itself.
-    BSTR grown = ::SysAllocStringLen(nullptr, static_cast<UINT>(old + length));
-    if (!grown)
-        return E_OUTOFMEMORY;
-    if (old)
-        std::memcpy(grown, m_str, old * sizeof(wchar_t));
-    std::memcpy(grown + old, text, static_cast<size_t>(length) * sizeof(wchar_t));
-    Attach(grown);
-    return S_OK;
-}
-
-HRESULT CBstrString::Append(const wchar_t* text)
-{
-    if (!text)
-        return S_OK;
-    const size_t length = wcslen(text);
-    if (length > kMaxBstrChars)
-        return E_OUTOFMEMORY;
-    return Append(text, static_cast<int>(length));
-}
-
-HRESULT CBstrString::Append(const CBstrString& other)
-{
-    return Append(other.m_str, static_cast<int>(other.Length()));
-}
-
-CBstrString& CBstrString::operator+=(const wchar_t* text)
-{
-    const HRESULT hr = Append(text);
-    if (FAILED(hr))
-        RaiseComError(hr);
-    return *this;
-}
-
-bool CBstrString::operator==(const wchar_t* text) const noexcept
-{
-    const size_t length = Length();
-    const size_t other = text ? wcslen(text) : 0;
-    return length == other && (length == 0 || std::wmemcmp(m_str, text, length) == 0);
-}
-
-bool CBstrString::operator==(const CBstrString& other) const noexcept
-{
-    const size_t length = Length();
-    return length == other.Length() && (length == 0 || std::wmemcmp(m_str, other.m_str, length) == 0);
 }
 
 CBstrString& CBstrString::Assign(const wchar_t* text) noexcept
@@ -272,7 +134,7 @@ int CBstrString::Delete(int index, int count)
     const long long tail = length - tailStart;
     BSTR joined = ::SysAllocStringLen(nullptr, static_cast<UINT>(head + tail));
     if (!joined)
-        RaiseComError(E_OUTOFMEMORY);
+        fw::ThrowHr(E_OUTOFMEMORY);
     if (head)
         std::memcpy(joined, m_str, static_cast<size_t>(head) * sizeof(wchar_t));
     if (tail)
@@ -292,7 +154,7 @@ void CBstrString::TrimLeft()
         return;
     BSTR rest = ::SysAllocString(p);
     if (!rest)
-        RaiseComError(E_OUTOFMEMORY);
+        fw::ThrowHr(E_OUTOFMEMORY);
     Attach(rest);
 }
 
@@ -463,7 +325,7 @@ void CBstrString::FormatV(const wchar_t* pattern, va_list args)
                 result[written] = L'\0';
                 if (static_cast<size_t>(written) < estimate && !::SysReAllocStringLen(&result, result, written)) {
                     ::SysFreeString(result);
-                    RaiseComError(E_OUTOFMEMORY);
+                    fw::ThrowHr(E_OUTOFMEMORY);
                 }
                 Attach(result);
                 return;
@@ -482,7 +344,7 @@ void CBstrString::FormatV(const wchar_t* pattern, va_list args)
     }
     BSTR result = ::SysAllocStringLen(nullptr, static_cast<UINT>(needed));
     if (!result)
-        RaiseComError(E_OUTOFMEMORY);
+        fw::ThrowHr(E_OUTOFMEMORY);
     va_list pass;
     va_copy(pass, args);
     int written = _vsnwprintf(result, static_cast<size_t>(needed) + 1, pattern, pass);
@@ -492,7 +354,7 @@ void CBstrString::FormatV(const wchar_t* pattern, va_list args)
     result[written] = L'\0';
     if (written < needed && !::SysReAllocStringLen(&result, result, written)) {
         ::SysFreeString(result);
-        RaiseComError(E_OUTOFMEMORY);
+        fw::ThrowHr(E_OUTOFMEMORY);
     }
     Attach(result);
 }
@@ -546,13 +408,14 @@ bool CBstrString::LoadString(HINSTANCE module, UINT id)
 
 bool CBstrString::LoadModuleString(UINT id)
 {
-    return LoadString(fw::LibraryModule(), id);
+    const CComModule* module = CComModule::Current();
+    return module && LoadString(module->GetResourceInstance(), id);
 }
 
 bool CBstrString::FormatResource(UINT id, HINSTANCE module, ...)
 {
     CBstrString pattern;
-    if (!pattern.LoadString(module ? module : fw::LibraryModule(), id))
+    if (!(module ? pattern.LoadString(module, id) : pattern.LoadModuleString(id)))
         return false;
     va_list args;
     va_start(args, module);

@@ -1,49 +1,25 @@
 #pragma once
-// CBstrString: the library's string class, one owned BSTR with formatting, searching, trimming, case-folded
-// ordering and string-resource loading. A null BSTR is a valid value and counts as the empty string.
+// CBstrString: the library's string class, an owned BSTR extended by formatting, searching, trimming,
+// case-folded ordering and string-resource loading. A null BSTR is a valid value and counts as the empty
+// string.
 #include <windows.h>
 #include <oleauto.h>
 #include <cstdarg>
 
-class CBstrString {
-public:
-    BSTR m_str = nullptr;
+#include "com/ComBSTR.h"
 
+class CBstrString : public CComBSTR {
+public:
     CBstrString() noexcept = default;
     // Copies text up to its terminator; null text gives a null string.
-    CBstrString(const wchar_t* text);
+    CBstrString(const wchar_t* text) : CComBSTR(text) {}
     // Exactly `length` characters of text; length 0 (or less) gives a null string.
     CBstrString(int length, const wchar_t* text);
-    CBstrString(const CBstrString& other);
-    CBstrString(CBstrString&& other) noexcept : m_str(other.m_str) { other.m_str = nullptr; }
-    ~CBstrString() { ::SysFreeString(m_str); }
-
-    CBstrString& operator=(const CBstrString& other);
-    CBstrString& operator=(CBstrString&& other) noexcept;
+    CBstrString(const CBstrString& other) = default;
+    CBstrString(CBstrString&& other) noexcept = default;
+    CBstrString& operator=(const CBstrString& other) = default;
+    CBstrString& operator=(CBstrString&& other) noexcept = default;
     CBstrString& operator=(const wchar_t* text) { return Assign(text); }
-
-    unsigned int Length() const noexcept { return ::SysStringLen(m_str); }
-    operator BSTR() const noexcept { return m_str; }
-    // The address for an out parameter; whatever was held is freed first so nothing leaks.
-    BSTR* operator&() noexcept;
-    bool operator!() const noexcept { return m_str == nullptr; }
-
-    void Empty() noexcept;
-    void Attach(BSTR value) noexcept;
-    BSTR Detach() noexcept;
-    // A new BSTR with the same stored characters (null for null); the caller frees it.
-    BSTR Copy() const;
-    HRESULT CopyTo(BSTR* out) const;
-
-    // Append `length` characters of text (E_OUTOFMEMORY when the string cannot grow).
-    HRESULT Append(const wchar_t* text, int length);
-    // Append text up to its terminator; a null text appends nothing.
-    HRESULT Append(const wchar_t* text);
-    HRESULT Append(const CBstrString& other);
-    CBstrString& operator+=(const wchar_t* text);
-
-    bool operator==(const wchar_t* text) const noexcept;
-    bool operator==(const CBstrString& other) const noexcept;
 
     // Replaces the value by a copy of text; assigning the held pointer to itself does nothing.
     // Never throws: an allocation failure leaves the string null.
@@ -73,7 +49,7 @@ public:
 
     // The string resource `id` of `module`, however long; true when a non-empty text was loaded.
     bool LoadString(HINSTANCE module, UINT id);
-    // LoadString from the library's own resources.
+    // LoadString from the library's own resources; false, the string unchanged, without a module object.
     bool LoadModuleString(UINT id);
     // Loads pattern `id` (module 0: the library's own resources) and formats it with the further arguments;
     // leaves the string unchanged when there is no such pattern.

@@ -3,7 +3,7 @@
 #if MENDPANE_EDITION != 8
 
 #include "shared/BstrString.h"
-#include "shared/ComRaise.h"
+#include "com/ComError.h"
 
 #include <cwchar>
 #include <iterator>
@@ -53,7 +53,7 @@ void GetRepositoryRootMarker(BSTR* out, const long* kind)
         return;
     *out = ::SysAllocString(kind && *kind == kMarkerResource ? kResourceRoot : kRoot);
     if (!*out)
-        RaiseComError(E_OUTOFMEMORY);
+        fw::ThrowHr(E_OUTOFMEMORY);
 }
 
 BSTR StripRepositoryRootMarker(const wchar_t* path)

@@ -1,6 +1,7 @@
 #include "shared/PellSafeArray.h"
 
-#include "shared/ComRaise.h"
+#include "com/ComError.h"
+#include "com/ComVariant.h"
 
 #include <stdexcept>
 
@@ -75,13 +76,6 @@ SAFEARRAY* NewDescriptor(long rows, long columns, USHORT features, VARTYPE store
     }
     return array;
 }
-
-struct ScopedVariant : VARIANT {
-    ScopedVariant() noexcept { ::VariantInit(this); }
-    ~ScopedVariant() { ::VariantClear(this); }
-    ScopedVariant(const ScopedVariant&) = delete;
-    ScopedVariant& operator=(const ScopedVariant&) = delete;
-};
 
 } // namespace
 
@@ -232,10 +226,10 @@ long CPellSafeArray::FindRow(const VARIANT& value, long column) const
 {
     const long rows = GetRowCount();
     for (long row = 0; row < rows; ++row) {
-        ScopedVariant element;
+        CComVariant element;
         const HRESULT hr = GetElement(&element, row, column);
         if (FAILED(hr))
-            RaiseComError(hr);
+            fw::ThrowHr(hr);
         if (AreVariantsEqual(element, value))
             return row;
     }
@@ -270,13 +264,13 @@ HRESULT CPellSafeArray::AppendMissingRows(SAFEARRAY* source, long keyColumn)
     HRESULT hr = S_OK;
     try {
         for (long row = 0; row < sourceRows && SUCCEEDED(hr); ++row) {
-            ScopedVariant key;
+            CComVariant key;
             LONG keyIndex[2] = {columnBase + keyColumn, rowBase + row};
             hr = ::SafeArrayGetElement(source, keyIndex, &key);
             if (FAILED(hr) || FindRow(key, keyColumn) >= 0)
                 continue;
             for (long column = 0; column < sourceColumns && SUCCEEDED(hr); ++column) {
-                ScopedVariant element;
+                CComVariant element;
                 LONG index[2] = {columnBase + column, rowBase + row};
                 hr = ::SafeArrayGetElement(source, index, &element);
                 if (SUCCEEDED(hr))

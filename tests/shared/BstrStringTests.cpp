@@ -1,6 +1,8 @@
 #include "shared/BstrString.h"
 
+#include "TestModule.h"
 #include "TestResourceIds.h"
+#include "com/ComModule.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,16 @@ TEST(BstrStringResources, LoadsTextsOfEveryLength)
     CBstrString own;
     EXPECT_TRUE(own.LoadModuleString(IDS_TEST_SHORT));
     EXPECT_EQ(Held(own), Text(L"short text"));
+    {
+        // Without the library's module object nothing is loaded.
+        { CComModule gone; }
+        ASSERT_EQ(CComModule::Current(), nullptr);
+        CBstrString kept(L"kept");
+        EXPECT_FALSE(kept.LoadModuleString(IDS_TEST_SHORT));
+        EXPECT_FALSE(kept.FormatResource(IDS_TEST_PATTERN, nullptr, L"x", 1));
+        EXPECT_EQ(Held(kept), Text(L"kept"));
+        InstallTestModule();
+    }
 
     CBstrString missing(L"old");
     EXPECT_FALSE(missing.LoadString(exe, IDS_TEST_MISSING));
@@ -274,7 +286,7 @@ TEST(BstrStringState, EmptinessValidityAndAssignment)
     EXPECT_EQ(tail.m_str, nullptr);
 
     CBstrString grown(L"ab");
-    EXPECT_EQ(grown.Append(grown.m_str), S_OK);
+    grown.Append(grown.m_str);
     EXPECT_EQ(Held(grown), Text(L"abab"));
     EXPECT_EQ(CBstrString(0, L"abc").m_str, nullptr);
     EXPECT_EQ(Held(CBstrString(2, L"abc")), Text(L"ab"));
