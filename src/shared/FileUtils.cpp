@@ -1,6 +1,12 @@
 #include "shared/FileUtils.h"
 
+#include "frame/Edition.h"
 #include "shared/BstrString.h"
+#include "shared/ErrorText.h"
+#include "shared/HostServices.h"
+
+#include "com/ComPtr.h"
+#include "com/ComVariant.h"
 
 #include <shlwapi.h>
 
@@ -10,6 +16,9 @@
 #include <io.h>
 
 namespace {
+
+// The host's warning that a drive lacks space; its one argument is the drive root.
+constexpr UINT kFreeSpaceWarningId = 88891;
 
 bool Exists(const wchar_t* path)
 {
@@ -209,7 +218,7 @@ int CreateFullPath(const wchar_t* path)
         CBstrString before = work.Left(at);
         CBstrString trimmed(before);
         trimmed.TrimRight();
-        if (!(trimmed == before))
+        if (!(trimmed == before.m_str))
             return kPathTrailingBlank;
     }
     for (int at = work.Find(L'\\', start + 1); at > start; at = work.Find(L'\\', at + 1)) {
@@ -235,6 +244,49 @@ bool GetFreeDiskSpace(const wchar_t* path, ULONGLONG* bytesFree, CBstrString& ro
     if (bytesFree)
         *bytesFree = available.QuadPart;
     return true;
+}
+
+bool CreateFolderChecked(const wchar_t* folder, bool askUser, ULONGLONG bytesNeeded)
+{
+    if (!folder)
+        return false;
+    if (::CreateDirectoryW(folder, nullptr) || Exists(folder))
+        return true;
+    if (std::wcslen(folder) > 254)
+        return false;
+    ULONGLONG bytesFree = 0;
+    CBstrString root;
+    if (!GetFreeDiskSpace(folder, &bytesFree, root))
+        return false;
+    if (bytesFree < bytesNeeded) {
+        if (!askUser)
+            return false;
+        // The warning is the host's text, not one of the library's own strings.
+        CBstrString warning;
+        if (!warning.FormatResource(kFreeSpaceWarningId, nullptr, root.m_str)) {
+#if MENDPANE_EDITION != 8
+            if (const HMODULE library = LoadBaseLibResources())
+                warning.FormatResource(kFreeSpaceWarningId, library, root.m_str);
+#endif
+        }
+        if (warning.IsEmpty())
+            return false;
+        for (int shown = 0; shown < 4; ++shown) {
+            const int answer = HostMessageBox(warning, MB_RETRYCANCEL | MB_ICONERROR, 0, -1, nullptr);
+            if (answer == IDCANCEL)
+                return false;
+            if (answer == IDRETRY && ::CreateDirectoryW(folder, nullptr))
+                return true;
+        }
+        return false;
+    }
+    // Enough space: the folder may just be busy for a moment.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ::Sleep(20);
+        if (::CreateDirectoryW(folder, nullptr))
+            return true;
+    }
+    return false;
 }
 
 bool ContainsReadOnlyFile(const wchar_t* folder)
@@ -373,36 +425,23 @@ VARIANT TextArgument(BSTR text)
 
 HRESULT CopyFolderTree(const wchar_t* source, const wchar_t* target, bool overwriteFolders)
 {
-    CLSID clsid{};
-    HRESULT hr = ::CLSIDFromProgID(L"Scripting.FileSystemObject", &clsid);
-    IDispatch* fso = nullptr;
-    if (SUCCEEDED(hr))
-        hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-                                IID_IDispatch, reinterpret_cast<void**>(&fso));
+    CComPtr<IDispatch> fso;
+    HRESULT hr = fso.CoCreateInstance(L"Scripting.FileSystemObject", nullptr,
+                                      CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER);
     if (FAILED(hr))
         return hr;
-    struct Release {
-        IDispatch* p;
-        ~Release() { p->Release(); }
-    } releaseFso{fso};
 
     // The target as a folder path ending in one separator, so its last folder is created too.
     CBstrString folder = JoinPath(target ? target : L"", L"");
     for (int at = folder.Find(L'\\', 0); at >= 0; at = folder.Find(L'\\', at + 1)) {
         CBstrString before = folder.Left(at);
         VARIANT arg = TextArgument(before.m_str);
-        VARIANT exists;
-        ::VariantInit(&exists);
+        CComVariant exists;
         hr = CallByName(fso, L"FolderExists", &arg, 1, &exists);
-        const bool present = SUCCEEDED(hr) && V_VT(&exists) == VT_BOOL && V_BOOL(&exists) != VARIANT_FALSE;
-        ::VariantClear(&exists);
-        if (present)
+        if (SUCCEEDED(hr) && exists.vt == VT_BOOL && exists.boolVal != VARIANT_FALSE)
             continue;
-        VARIANT created;
-        ::VariantInit(&created);
-        hr = CallByName(fso, L"CreateFolder", &arg, 1, &created);
-        ::VariantClear(&created);
-        if (FAILED(hr))
+        CComVariant created;
+        if (FAILED(CallByName(fso, L"CreateFolder", &arg, 1, &created)))
             return E_FAIL;
     }
 
