@@ -1,11 +1,143 @@
 #include "wizard/RecoveryWizard.h"
+
+#include <memory>
+#include <vector>
+
 #include "core/ModuleState.h"
+#include "parts/wizard_ids.h"
+#include "wizard/OperationClickPP.h"
+#include "wizard/OperationListPP.h"
+#include "wizard/ScenDescriptionPP.h"
+#include "wizard/SelectErrorPP.h"
+#include "wizard/SelectOperationPP.h"
+#include "wizard/SelectPopupPP.h"
+#include "wizard/SelectScenPP.h"
+#include "wizard/SummaryPP.h"
+#include "wizard/TestFlowPP.h"
+#include "wizard/WelcomePP.h"
+#include "wizard/WizardPS.h"
+
+namespace {
+
+INT_PTR RunSheet(WizardPS& sheet) { return sheet.DoModal(); }
+
+CRecoveryWizard::SheetRunner g_sheetRunner = &RunSheet;
+
+// The wizard's pages in the order the sheet holds them. Every page names the pages it leads to by template
+// id, so a page that is not among them yet (object selection 114 and properties 117, crash trigger 155,
+// function call 122, close processes 123) is simply not reached: Next towards it stays where it is.
+std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
+{
+    std::vector<std::unique_ptr<WizardPPBase>> pages;
+    pages.push_back(std::make_unique<WelcomePP>());
+    pages.push_back(std::make_unique<SelectScenPP>());
+    pages.push_back(std::make_unique<SelectPopupPP>());
+    pages.push_back(std::make_unique<SelectErrorPP>());
+    pages.push_back(std::make_unique<OperationListPP>());
+    pages.push_back(std::make_unique<SelectOperationPP>());
+    pages.push_back(std::make_unique<OperationClickPP>());
+    pages.push_back(std::make_unique<TestFlowPP>());
+    pages.push_back(std::make_unique<ScenDescriptionPP>());
+    pages.push_back(std::make_unique<SummaryPP>());
+    return pages;
+}
+
+// The actions of an operations array, in order. An element that is empty or no recovery action is left out
+// and the ones after it are kept.
+void AppendOperations(SAFEARRAY* array, std::vector<CComPtr<IRecoveryAction>>& operations)
+{
+    if (!array || ::SafeArrayGetDim(array) < 1) return;
+    VARTYPE type = VT_EMPTY;
+    if (FAILED(::SafeArrayGetVartype(array, &type))) return;
+    if (type != VT_UNKNOWN && type != VT_DISPATCH && type != VT_VARIANT) return;
+    LONG lower = 0, upper = -1;
+    if (FAILED(::SafeArrayGetLBound(array, 1, &lower)) || FAILED(::SafeArrayGetUBound(array, 1, &upper))) return;
+    for (LONG index = lower; index <= upper; ++index) {
+        CComPtr<IUnknown> element;
+        if (type == VT_VARIANT) {
+            VARIANT value;
+            ::VariantInit(&value);
+            if (SUCCEEDED(::SafeArrayGetElement(array, &index, &value)) &&
+                (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH))
+                element = value.punkVal;
+            ::VariantClear(&value);
+        } else {
+            IUnknown* raw = nullptr;
+            if (SUCCEEDED(::SafeArrayGetElement(array, &index, &raw))) element.Attach(raw);
+        }
+        CComQIPtr<IRecoveryAction> action(element.p);
+        if (action) operations.push_back(CComPtr<IRecoveryAction>(action.p));
+    }
+}
+
+} // namespace
+
+CRecoveryWizard::SheetRunner CRecoveryWizard::SetSheetRunnerForTesting(SheetRunner runner)
+{
+    SheetRunner previous = g_sheetRunner;
+    g_sheetRunner = runner ? runner : &RunSheet;
+    return previous;
+}
+
+HRESULT CRecoveryWizard::PrefillSheet(WizardPS& sheet)
+{
+    sheet.m_scenario = m_scenario;
+
+    CComPtr<IUnknown> trigger;
+    HRESULT hr = m_scenario->get_Trigger(&trigger);
+    if (FAILED(hr)) return hr;
+    // A scenario without a trigger (or with something else in its place) cannot be edited.
+    CComQIPtr<IRecoveryTrigger> recoveryTrigger(trigger.p);
+    if (!recoveryTrigger) return E_FAIL;
+    sheet.m_trigger = CComPtr<IRecoveryTrigger>(recoveryTrigger.p);
+
+    SAFEARRAY* operations = nullptr;
+    hr = m_scenario->get_Operations(&operations);
+    if (FAILED(hr)) {
+        if (operations) ::SafeArrayDestroy(operations);
+        return hr;
+    }
+    AppendOperations(operations, sheet.m_operations);
+    if (operations) ::SafeArrayDestroy(operations);
+
+    long option = 0;
+    hr = m_scenario->get_PostRecoveryOption(&option);
+    if (FAILED(hr)) return hr;
+    sheet.m_postRecoveryOption = option;
+
+    sheet.m_scenarioName = m_scenarioName;
+    m_scenario->get_Description(&sheet.m_description);
+    return S_OK;
+}
 
 STDMETHODIMP CRecoveryWizard::DoModal()
 {
     MENDPANE_MANAGE_STATE();
     if (!m_rack || !m_repository) return E_FAIL;
-    return E_NOTIMPL; // the wizard sheet is not built yet
+    return fw::ComGuard([&]() -> HRESULT {
+        std::vector<std::unique_ptr<WizardPPBase>> pages = CreatePages();
+        WizardPS sheet(IDS_WIZ_CAPTION, nullptr, 0);
+        for (auto& page : pages) sheet.AddPage(page.get());
+        sheet.SetRack(m_rack);
+        sheet.m_repository = m_repository;
+
+        if (m_scenario) {
+            HRESULT hr = PrefillSheet(sheet);
+            if (FAILED(hr)) return hr;
+        }
+
+        INT_PTR result = g_sheetRunner(sheet);
+        pages.clear();
+        if (result == IDCANCEL) return S_FALSE;
+        // Only Finish gives results: a sheet that could not be made or run is a failure.
+        if (result != ID_WIZFINISH || !sheet.m_scenario) return E_FAIL;
+
+        m_scenario = sheet.m_scenario;
+        m_scenarioName = sheet.m_scenarioName;
+        m_addToCurrent = sheet.m_addToCurrent;
+        m_addToDefault = sheet.m_addToDefault;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CRecoveryWizard::get_Scenario(IUnknown** pVal)

@@ -12,6 +12,8 @@
 #include "frame/Registration.h"
 #include "parts/frame_ids.h"
 
+class WizardPS;
+
 class CRecoveryWizard : public CComObjectRootEx<CComSingleThreadModel>,
                         public CComCoClass<CRecoveryWizard, &CLSID_RecoveryWizard>,
                         public IDispatchImpl<IRecoveryWizard>,
@@ -35,7 +37,15 @@ public:
     STDMETHOD(get_AddToCurrent)(long* bAddToCurrent) override;
     STDMETHOD(get_AddToDefault)(long* bAddToDefault) override;
 
+    // How DoModal runs the filled sheet: the sheet's own modal run unless a test puts another runner in
+    // (null restores it). Answers ID_WIZFINISH, IDCANCEL, or -1 when the sheet could not run.
+    using SheetRunner = INT_PTR (*)(WizardPS& sheet);
+    static SheetRunner SetSheetRunnerForTesting(SheetRunner runner);
+
 private:
+    // Copies the edited scenario into the sheet (trigger, operations, option, name, description).
+    HRESULT PrefillSheet(WizardPS& sheet);
+
     CComPtr<IRecoveryScenario> m_scenario;     // to edit before DoModal; the built one after S_OK
     CComPtr<IRecoveryRepository> m_repository; // the scenario file the scenario is meant for
     CComBSTR m_scenarioName;
