@@ -7,4 +7,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 prefix=$1; exe=$2; shift 2
 export WINEPREFIX=$(cd "$prefix" && pwd)
 cd "$(dirname "$exe")"
-"$WINE" "$(basename "$exe")" "$@"
+# Each program runs on a desktop of its own: dialog tests running side by side in one prefix would
+# otherwise take each other's activation and focus.
+program=$(basename "$exe")
+"$WINE" reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\Explorer" /v Desktop /d "${program%.*}" /f \
+    >/dev/null 2>&1 || true
+"$WINE" "$program" "$@"
