@@ -1,0 +1,232 @@
+#include "wizard/OperationListPP.h"
+
+#include <utility>
+
+#include "core/ModuleState.h"
+#include "parts/wizard_ids.h"
+#include "ui/DataExchange.h"
+#include "wizard/TestFlowPP.h"
+#include "wizard/WizardPS.h"
+
+namespace {
+
+constexpr long kFunctionCallAction = 1;
+
+// The function name and library path of a function-call operation; false when the operation has no such
+// interface or either value cannot be read or is empty.
+bool ReadFunctionCall(IRecoveryAction* action, CComBSTR& function, CComBSTR& library)
+{
+    CComQIPtr<IFunctionCallRecoveryAction> call(action);
+    if (!call) return false;
+    if (FAILED(call->get_FunctionName(&function)) || function.Length() == 0) return false;
+    if (FAILED(call->get_Library(&library)) || library.Length() == 0) return false;
+    return true;
+}
+
+HICON LoadSmallIcon(UINT id)
+{
+    return static_cast<HICON>(::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, LR_SHARED));
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(OperationListPP, WizardPPBase)
+    ON_BN_CLICKED(IDC_WIZ_MOVE_UP, OnMoveUp)
+    ON_BN_CLICKED(IDC_WIZ_MOVE_DOWN, OnMoveDown)
+    ON_BN_CLICKED(IDC_WIZ_DELETE_OPERATION, OnDelete)
+    ON_BN_CLICKED(IDC_WIZ_ADD_ANOTHER, OnAddAnother)
+    ON_WM_CTLCOLOR()
+    ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+OperationListPP::OperationListPP() : WizardPPBase(IDD_WIZ_OPERATION_LIST, kMiddlePage)
+{
+    // The back page follows the trigger and is set on every activation.
+    m_backPage = IDD_WIZ_OPERATION_LIST;
+    m_nextPage = IDD_WIZ_SELECT_OPERATION;
+    m_complete = 1;
+    m_psp.dwFlags |= PSP_HASHELP;
+}
+
+LONG OperationListPP::BackPageForTriggerType(long type)
+{
+    switch (type) {
+    case 0: return IDD_WIZ_OBJECT_PROPS;
+    case 1: return IDD_WIZ_POPUP;
+    case 2: return IDD_WIZ_ERROR;
+    case 3: return IDD_WIZ_CRASH;
+    default: return -1;
+    }
+}
+
+void OperationListPP::DoDataExchange(CDataExchange* dx)
+{
+    WizardPPBase::DoDataExchange(dx);
+    DDX_Control(dx, IDC_WIZ_ADD_ANOTHER, m_addAnother);
+    DDX_Control(dx, IDC_WIZ_OPERATION_LIST, m_list);
+    DDX_Control(dx, IDC_WIZ_NO_OPERATION_MESSAGE, m_emptyListMessage);
+}
+
+BOOL OperationListPP::OnInitDialog()
+{
+    WizardPPBase::OnInitDialog();
+    if (WizardPS* sheet = GetWizardSheet()) {
+        if (sheet->m_scenario) {
+            // An edit shows what the scenario holds and leads on; its restart lives in the option code.
+            m_addAnother.SetCheck(BST_UNCHECKED);
+            sheet->m_restart = PostRecoveryOption::CarriesRestart(sheet->m_postRecoveryOption) ? 1 : 0;
+        } else {
+            m_addAnother.SetCheck(BST_CHECKED);
+            sheet->m_restart = 0;
+        }
+    }
+    OnAddAnother();
+
+    const std::pair<int, UINT> icons[] = {
+        {IDC_WIZ_MOVE_UP, IDI_WIZ_MOVE_UP}, {IDC_WIZ_MOVE_DOWN, IDI_WIZ_MOVE_DOWN}, {IDC_WIZ_DELETE_OPERATION, IDI_WIZ_DELETE_OPERATION}};
+    for (const auto& [control, icon] : icons)
+        SendDlgItemMessage(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(LoadSmallIcon(icon)));
+
+    LOGFONTW logFont{};
+    HFONT font = m_emptyListMessage.GetFont();
+    if (font && ::GetObjectW(font, sizeof(logFont), &logFont) == sizeof(logFont)) {
+        logFont.lfWeight = FW_BOLD;
+        m_messageFont.DeleteObject();
+        if (m_messageFont.CreateFontIndirect(&logFont)) m_emptyListMessage.SetFont(&m_messageFont);
+    }
+    return TRUE;
+}
+
+BOOL OperationListPP::OnSetActive()
+{
+    WizardPPBase::OnSetActive();
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet || !sheet->m_trigger) return FALSE;
+    long type = -1;
+    if (FAILED(sheet->m_trigger->GetType(&type))) return FALSE;
+    LONG back = BackPageForTriggerType(type);
+    if (back < 0) return FALSE;
+    m_backPage = back;
+    if (!RefillList()) return FALSE;
+    ShowEmptyListMessage(m_list.GetItemCount() == 0);
+    return TRUE;
+}
+
+bool OperationListPP::RefillList()
+{
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet || !m_list.m_hWnd) return false;
+    return m_list.FillOperationList(sheet->m_operations, sheet->m_restart != 0);
+}
+
+void OperationListPP::ShowEmptyListMessage(bool empty)
+{
+    m_addAnother.ShowWindow(empty ? SW_HIDE : SW_SHOW);
+    m_emptyListMessage.ShowWindow(empty ? SW_SHOW : SW_HIDE);
+}
+
+void OperationListPP::OnAddAnother()
+{
+    if (!UpdateData(TRUE)) return;
+    m_nextPage = m_addAnother.GetCheck() == BST_CHECKED ? IDD_WIZ_SELECT_OPERATION : IDD_WIZ_TEST_FLOW;
+}
+
+int OperationListPP::SelectedRow() const { return m_list.m_hWnd ? m_list.GetNextItem(-1, LVNI_SELECTED) : -1; }
+
+void OperationListPP::SelectRow(int row)
+{
+    m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_list.EnsureVisible(row, FALSE);
+    m_list.SetFocus();
+}
+
+void OperationListPP::OnMoveUp()
+{
+    WizardPS* sheet = GetWizardSheet();
+    int row = SelectedRow();
+    if (!sheet || row < 0) return;
+    const int operations = static_cast<int>(sheet->m_operations.size());
+    // The first row cannot rise, and the restart row stays last.
+    if (row > 0 && row < operations) {
+        std::swap(sheet->m_operations[static_cast<size_t>(row)], sheet->m_operations[static_cast<size_t>(row - 1)]);
+        RefillList();
+        --row;
+    }
+    SelectRow(row);
+}
+
+void OperationListPP::OnMoveDown()
+{
+    WizardPS* sheet = GetWizardSheet();
+    int row = SelectedRow();
+    if (!sheet || row < 0) return;
+    const int operations = static_cast<int>(sheet->m_operations.size());
+    // Only an operation with another operation below it moves; nothing goes below the restart row.
+    if (row + 1 < operations) {
+        std::swap(sheet->m_operations[static_cast<size_t>(row)], sheet->m_operations[static_cast<size_t>(row + 1)]);
+        RefillList();
+        ++row;
+    }
+    SelectRow(row);
+}
+
+void OperationListPP::OnDelete()
+{
+    WizardPS* sheet = GetWizardSheet();
+    const int row = SelectedRow();
+    if (!sheet || row < 0) return;
+    const int operations = static_cast<int>(sheet->m_operations.size());
+    if (sheet->m_restart && row == operations) {
+        sheet->m_restart = 0;
+    } else if (row < operations) {
+        auto position = sheet->m_operations.begin() + row;
+        long type = -1;
+        if (!*position || FAILED((*position)->GetType(&type))) return;
+        if (type == kFunctionCallAction) {
+            CComBSTR function, library;
+            if (!ReadFunctionCall(*position, function, library)) return;
+            sheet->m_operations.erase(position);
+            ForgetUnusedNewFunction(*sheet, library, function);
+        } else {
+            sheet->m_operations.erase(position);
+        }
+    } else {
+        return;
+    }
+
+    RefillList();
+    const int rows = m_list.GetItemCount();
+    if (rows == 0) {
+        // Nothing left: Next leads to the choice of the first operation again.
+        ShowEmptyListMessage(true);
+        m_addAnother.SetCheck(BST_CHECKED);
+        OnAddAnother();
+    } else {
+        SelectRow(row < rows ? row : rows - 1);
+    }
+}
+
+void OperationListPP::ForgetUnusedNewFunction(WizardPS& sheet, const wchar_t* library, const wchar_t* function)
+{
+    auto entry = sheet.FindNewFunction(library, function);
+    if (entry == sheet.m_newFunctions.end()) return;
+    for (const CComPtr<IRecoveryAction>& other : sheet.m_operations) {
+        long type = -1;
+        // What cannot be read might still call the function: keep its text.
+        if (!other || FAILED(other->GetType(&type))) return;
+        if (type != kFunctionCallAction) continue;
+        CComBSTR otherFunction, otherLibrary;
+        if (!ReadFunctionCall(other, otherFunction, otherLibrary)) return;
+        if (WizardPS::SameNewFunctionKey(otherLibrary, otherFunction, library, function)) return;
+    }
+    sheet.m_newFunctions.erase(entry);
+}
+
+HBRUSH OperationListPP::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
+{
+    HBRUSH brush = WizardPPBase::OnCtlColor(dc, wnd, ctlColor);
+    if (wnd && wnd->GetDlgCtrlID() == IDC_WIZ_NO_OPERATION_MESSAGE) dc->SetTextColor(RGB(255, 0, 0));
+    return brush;
+}
+
+void OperationListPP::OnHelp() { ShowHelp(L"Recovery_Scenario_Wizard_Recovery_Ops.htm"); }

@@ -1,0 +1,45 @@
+#pragma once
+// The recovery operations built so far, in the order they run, with the restart of Microsoft Windows as
+// the last row when it was chosen. The tester reorders and deletes operations and decides whether Next
+// defines another operation or goes on to the post-recovery options. Every operation page returns here.
+#include "controls/RecoveryActionListCtrl.h"
+#include "ui/Controls.h"
+#include "ui/Gdi.h"
+#include "wizard/WizardPPBase.h"
+
+class OperationListPP : public WizardPPBase {
+public:
+    OperationListPP();
+
+    // The last page of the road of a trigger of this type (Back from the list), or -1 for an unknown type.
+    static LONG BackPageForTriggerType(long type);
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnDelete();
+    void OnAddAnother();
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+    void OnHelp();
+
+    // Shows the sheet's operations and restart row again; false when an operation cannot be shown.
+    bool RefillList();
+    // Exactly one of the check box and the red message stands in their shared place.
+    void ShowEmptyListMessage(bool empty);
+    // Selects and focuses the row and focuses the list.
+    void SelectRow(int row);
+    int SelectedRow() const;
+    // Drops the pending text of a new function once no remaining operation calls it.
+    void ForgetUnusedNewFunction(WizardPS& sheet, const wchar_t* library, const wchar_t* function);
+
+    CButton m_addAnother;
+    RecoveryActionListCtrl m_list;
+    CStatic m_emptyListMessage;
+    CFont m_messageFont;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,262 @@
+#include "wizard/SummaryPP.h"
+
+#include <memory>
+
+#include "RuvApplication.h"
+#include "com/ComBSTR.h"
+#include "com/ComPtr.h"
+#include "frame/Edition.h"
+#include "parts/controls_ids.h"
+#include "parts/wizard_ids.h"
+#include "shared/HostServices.h"
+#include "ui/DataExchange.h"
+#include "wizard/TestFlowPP.h"
+#include "wizard/WizardPS.h"
+
+namespace {
+
+const wchar_t kScenarioProgId[] = L"Orrin.ReplayRecoveryScenario";
+// Where and how a library document adds a function's text: at the end, as a function.
+constexpr long kAppendAtEnd = -1;
+constexpr long kFunctionText = 3;
+// The current test's answer that lets the tester associate a scenario with it.
+constexpr long kTestAllowsAssociation = 1;
+
+CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+UINT TriggerNameId(long type)
+{
+    switch (type) {
+    case 0: return IDS_WIZ_SUMMARY_OBJECT_STATE;
+    case 1: return IDS_WIZ_SUMMARY_POPUP;
+    case 2: return IDS_WIZ_SUMMARY_TEST_RUN_ERROR;
+    case 3: return IDS_WIZ_SUMMARY_CRASH;
+    default: return 0;
+    }
+}
+
+UINT OperationNameId(long type)
+{
+    switch (type) {
+    case 0:
+    case 3: return IDS_WIZ_SUMMARY_KEYBOARD_MOUSE;
+    case 1: return IDS_OPERATION_FUNCTION_CALL;
+    case 2: return IDS_OPERATION_CLOSE_PROCESS;
+    default: return 0;
+    }
+}
+
+// The host framework library's answer about the current test: true with the test's status when there is a
+// current test that can tell it.
+bool GetCurrentTestStatus(long& status)
+{
+    HMODULE library = ::LoadLibraryW(L"RuvApplicationU.dll");
+    if (!library) return false;
+    bool known = false;
+    auto getCurrentTest = reinterpret_cast<decltype(&RuvGetCurrentTest)>(::GetProcAddress(library, "RuvGetCurrentTest"));
+    if (getCurrentTest) {
+        CComPtr<IUnknown> test;
+        if (SUCCEEDED(getCurrentTest(&test)) && test) {
+            CComQIPtr<ICurrentTest> current(test.p);
+            if (current) {
+                status = current->GetStatus();
+                known = true;
+            }
+        }
+    }
+    ::FreeLibrary(library);
+    return known;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(SummaryPP, WizardPPBase)
+    ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+SummaryPP::SummaryPP() : WizardPPBase(IDD_WIZ_SUMMARY, kLastPage)
+{
+    m_backPage = IDD_WIZ_DESCRIPTION;
+    m_complete = 1;
+    m_psp.dwFlags |= PSP_HASHELP;
+}
+
+bool SummaryPP::ComposeSummaryText(const Content& content, CString& text)
+{
+    CString composed = LoadText(IDS_WIZ_SUMMARY_TRIGGER);
+    CString triggerName;
+    if (content.hasTrigger) {
+        const UINT id = TriggerNameId(content.triggerType);
+        if (!id) return false;
+        triggerName = LoadText(id);
+    }
+    composed.AppendFormat(L"%s\r\n", triggerName.GetString());
+
+    CString operations = LoadText(IDS_WIZ_SUMMARY_OPERATIONS);
+    for (long type : content.operationTypes) {
+        const UINT id = OperationNameId(type);
+        if (!id) return false;
+        operations.AppendFormat(L"\t%s\r\n", LoadText(id).GetString());
+    }
+    if (content.restart) operations.AppendFormat(L"\t%s\r\n", LoadText(IDS_OPERATION_RESTART_WINDOWS).GetString());
+    composed += operations;
+
+    const UINT optionId = PostRecoveryOption::TextId(content.option);
+    if (!optionId) return false;
+    composed += LoadText(IDS_WIZ_SUMMARY_OPTIONS);
+    composed += LoadText(optionId);
+    text = composed;
+    return true;
+}
+
+void SummaryPP::DoDataExchange(CDataExchange* dx)
+{
+    WizardPPBase::DoDataExchange(dx);
+    DDX_Check(dx, IDC_WIZ_ADD_TO_CURRENT, m_addToCurrent);
+    DDX_Check(dx, IDC_WIZ_ADD_TO_DEFAULT, m_addToDefault);
+    DDX_Control(dx, IDC_WIZ_SUMMARY, m_summary);
+}
+
+BOOL SummaryPP::OnInitDialog()
+{
+    WizardPPBase::OnInitDialog();
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet) return TRUE;
+    // An edit never adds the scenario anywhere again, and the business-process host keeps no such lists.
+    if (sheet->m_scenario || GetZBKMode() != 0) {
+        for (int id : {IDC_WIZ_ADD_TO_DEFAULT, IDC_WIZ_ADD_TO_CURRENT})
+            if (HWND box = GetDlgItemHandle(id)) ::ShowWindow(box, SW_HIDE);
+    }
+    return TRUE;
+}
+
+BOOL SummaryPP::OnSetActive()
+{
+    // The check boxes keep what the tester set: no exchange with the controls here.
+    UpdateWizardButtons();
+    if constexpr (!edition::kIs8) {
+        long status = 0;
+        if (GetCurrentTestStatus(status) && status != kTestAllowsAssociation) {
+            // A disabled box adds nothing, so it shows unchecked.
+            for (int id : {IDC_WIZ_ADD_TO_CURRENT, IDC_WIZ_ADD_TO_DEFAULT}) {
+                if (HWND box = GetDlgItemHandle(id)) {
+                    ::SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+                    ::EnableWindow(box, FALSE);
+                }
+            }
+            m_addToCurrent = 0;
+            m_addToDefault = 0;
+        }
+    }
+    // The tester may have gone back and changed anything: the summary always shows what Finish saves.
+    ComposeSummary();
+    return TRUE;
+}
+
+void SummaryPP::ComposeSummary()
+{
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet || !m_summary.m_hWnd) return;
+    Content content;
+    CString text;
+    bool readable = true;
+    if (sheet->m_trigger) {
+        content.hasTrigger = true;
+        readable = SUCCEEDED(sheet->m_trigger->GetType(&content.triggerType));
+    }
+    for (const CComPtr<IRecoveryAction>& operation : sheet->m_operations) {
+        long type = -1;
+        if (!readable || !operation || FAILED(operation->GetType(&type))) {
+            readable = false;
+            break;
+        }
+        content.operationTypes.push_back(type);
+    }
+    content.restart = sheet->m_restart != 0;
+    content.option = sheet->m_postRecoveryOption;
+    // What cannot be told is not shown: an earlier summary would no longer be what Finish saves.
+    if (!readable || !ComposeSummaryText(content, text)) text.Empty();
+    m_summary.SetWindowText(text);
+}
+
+bool SummaryPP::BuildOperationArray(SAFEARRAY** out)
+{
+    *out = nullptr;
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet) return false;
+    const auto count = static_cast<ULONG>(sheet->m_operations.size());
+    SAFEARRAY* array = ::SafeArrayCreateVectorEx(VT_UNKNOWN, 0, count, const_cast<IID*>(&__uuidof(IRecoveryAction)));
+    if (!array) return false;
+    for (LONG i = 0; i < static_cast<LONG>(count); ++i) {
+        IUnknown* operation = sheet->m_operations[static_cast<size_t>(i)];
+        if (FAILED(::SafeArrayPutElement(array, &i, operation))) {
+            ::SafeArrayDestroy(array);
+            return false;
+        }
+    }
+    *out = array;
+    return true;
+}
+
+bool SummaryPP::WriteNewFunctions()
+{
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet) return false;
+    for (auto entry = sheet->m_newFunctions.begin(); entry != sheet->m_newFunctions.end();) {
+        const std::wstring& libraryPath = entry->first.first;
+        const std::wstring& function = entry->first.second;
+        bool written = false;
+        auto library = sheet->m_openLibraries.find(CBstrString(libraryPath.c_str()));
+        if (library != sheet->m_openLibraries.end() && library->second) {
+            CComPtr<IFunctionLibraryDocument> document = library->second;
+            // A text added before a failed save is in the document already: only the save is repeated.
+            const bool added = m_addedFunctions.count(entry->first) != 0 ||
+                               SUCCEEDED(document->AddFunctionText(entry->second, kAppendAtEnd, kFunctionText));
+            if (added) {
+                m_addedFunctions.insert(entry->first);
+                CComQIPtr<IPersistFile> file(document.p);
+                written = file && SUCCEEDED(file->Save(nullptr, FALSE));
+            }
+        }
+        if (!written) {
+            CString text;
+            text.Format(LoadText(IDS_WIZ_FUNCTION_NOT_WRITTEN).GetString(), function.c_str(), libraryPath.c_str());
+            MessageBox(text, LoadText(IDS_WIZ_MESSAGE_CAPTION), MB_ICONEXCLAMATION | MB_OK);
+            return false;
+        }
+        m_addedFunctions.erase(entry->first);
+        entry = sheet->m_newFunctions.erase(entry);
+    }
+    return true;
+}
+
+BOOL SummaryPP::OnWizardFinish()
+{
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet) return FALSE;
+    CComPtr<IRecoveryScenario> scenario;
+    if (FAILED(scenario.CoCreateInstance(kScenarioProgId, nullptr, CLSCTX_ALL)) || !scenario) return FALSE;
+    if (FAILED(scenario->put_PostRecoveryOption(sheet->m_postRecoveryOption))) return FALSE;
+    if (FAILED(scenario->put_Trigger(sheet->m_trigger))) return FALSE;
+    SAFEARRAY* operations = nullptr;
+    if (!BuildOperationArray(&operations)) return FALSE;
+    const HRESULT set = scenario->put_Operations(operations);
+    ::SafeArrayDestroy(operations);
+    if (FAILED(set)) return FALSE;
+    if (FAILED(scenario->put_Description(sheet->m_description))) return FALSE;
+    if (!UpdateData(TRUE)) return FALSE;
+    // Finish ends the wizard only with every new function in its library; otherwise the tester is told
+    // and the wizard stays, so nothing defined is dropped in silence.
+    if (!WriteNewFunctions()) return FALSE;
+    sheet->m_scenario = scenario;
+    sheet->m_addToCurrent = m_addToCurrent;
+    sheet->m_addToDefault = m_addToDefault;
+    return TRUE;
+}
+
+void SummaryPP::OnHelp() { ShowHelp(L"Recovery_Scenario_Wizard_Finish.htm"); }
