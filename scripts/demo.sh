@@ -5,6 +5,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+[ $# -gt 0 ] && shift
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh" "$build"
 . "$top/scripts/wine-env.sh"
@@ -18,16 +21,23 @@ export WINEPREFIX=$prefix
 xvfb_pid=""
 shots=""
 if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:87
+  # A private screen on the first free display number.
+  n=87
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  export DISPLAY=:$n
   Xvfb "$DISPLAY" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  sleep 1
+  for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.5; done
   shots=$build/demo-shots
   mkdir -p "$shots"
+  rm -f "$shots"/*.bmp
 fi
+# Wine's desktop process keeps the display it started with: begin the run with a fresh one on this display.
+"$WINESERVER" -k >/dev/null 2>&1 || true
+"$WINESERVER" -w >/dev/null 2>&1 || true
 cleanup() {
   "$top/scripts/wine-prefix.sh" --unregister "$prefix" "$bin" Mendpane.dll $hostdlls || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 cd "$bin"
@@ -36,4 +46,4 @@ if [ -f demo_host.exe ]; then
 else
   echo "The demo host is not built yet."
 fi
-[ -n "$shots" ] && echo "screenshots: $shots"
+if [ -n "$shots" ]; then echo "screenshots: $shots"; fi
