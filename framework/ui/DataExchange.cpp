@@ -20,17 +20,6 @@ void TellBadNumber(HWND owner, bool wholeNumber, bool unsignedOnly)
     fw::MessageBox(owner, text, caption, MB_ICONEXCLAMATION | MB_OK);
 }
 
-CString ControlText(HWND control)
-{
-    CString text;
-    int length = ::GetWindowTextLengthW(control);
-    if (length > 0) {
-        int copied = ::GetWindowTextW(control, text.GetBuffer(length), length + 1);
-        text.ReleaseBuffer(copied > 0 ? copied : 0);
-    }
-    return text;
-}
-
 // Parses a whole number within [low, high]; surrounding blanks are allowed, nothing else.
 bool ParseWhole(const CString& raw, long long low, long long high, long long& out)
 {
@@ -61,7 +50,7 @@ void ExchangeWhole(CDataExchange* dx, int id, T& value, long long low, long long
     HWND control = dx->PrepareEditCtrl(id);
     if (dx->m_bSaveAndValidate) {
         long long parsed = 0;
-        if (!ParseWhole(ControlText(control), low, high, parsed)) {
+        if (!ParseWhole(fw::WindowText(control), low, high, parsed)) {
             TellBadNumber(dx->m_pDlgWnd->m_hWnd, true, low >= 0);
             dx->Fail();
         }
@@ -139,7 +128,7 @@ void DDX_Text(CDataExchange* dx, int id, CString& value)
 {
     HWND control = dx->PrepareEditCtrl(id);
     if (dx->m_bSaveAndValidate)
-        value = ControlText(control);
+        value = fw::WindowText(control);
     else
         ::SetWindowTextW(control, value);
 }
@@ -153,7 +142,7 @@ void DDX_Text(CDataExchange* dx, int id, double& value)
 {
     HWND control = dx->PrepareEditCtrl(id);
     if (dx->m_bSaveAndValidate) {
-        CString text = ControlText(control);
+        CString text = fw::WindowText(control);
         text.Trim();
         const wchar_t* start = text.GetString();
         wchar_t* end = nullptr;

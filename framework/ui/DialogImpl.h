@@ -20,6 +20,7 @@
 #include "ui/AxHost.h"
 #include "ui/CString.h"
 #include "ui/Firewall.h"
+#include "ui/Wnd.h"
 
 class CWindow {
 public:
@@ -60,7 +61,7 @@ public:
     HRESULT GetDlgControl(int id, REFIID iid, void** object) const { return fw::AxQueryControl(GetDlgItem(id), iid, object); }
 
     BOOL SetWindowText(LPCWSTR text) { return ::SetWindowTextW(m_hWnd, text); }
-    CString GetWindowText() const;
+    CString GetWindowText() const { return fw::WindowText(m_hWnd); }
     BOOL SetDlgItemText(int id, LPCWSTR text) { return ::SetDlgItemTextW(m_hWnd, id, text); }
     BOOL CheckDlgButton(int id, UINT check) { return ::CheckDlgButton(m_hWnd, id, check); }
     UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
@@ -83,17 +84,6 @@ public:
     DWORD GetExStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE)); }
     BOOL Invalidate(BOOL erase = TRUE) { return ::InvalidateRect(m_hWnd, nullptr, erase); }
 };
-
-inline CString CWindow::GetWindowText() const
-{
-    CString text;
-    int length = ::GetWindowTextLengthW(m_hWnd);
-    if (length > 0) {
-        int copied = ::GetWindowTextW(m_hWnd, text.GetBuffer(length), length + 1);
-        text.ReleaseBuffer(copied > 0 ? copied : 0);
-    }
-    return text;
-}
 
 class CMessageMap {
 public:

@@ -57,7 +57,7 @@ private:
     const ::fw::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
     const ::fw::MessageMap* theClass::GetThisMessageMap()                              \
     {                                                                                 \
-        using ThisClass = theClass;                                                   \
+        using ThisClass [[maybe_unused]] = theClass;                                  \
         using TheBaseClass = baseClass;                                               \
         static const ::fw::MessageMapEntry entries[] = {
 

@@ -155,6 +155,17 @@ bool RunModalLoop(const std::function<bool()>& keepGoing)
 
 int ModalLoopDepth() { return t_modalDepth; }
 
+CString WindowText(HWND hwnd)
+{
+    CString text;
+    int length = hwnd ? ::GetWindowTextLengthW(hwnd) : 0;
+    if (length > 0) {
+        int copied = ::GetWindowTextW(hwnd, text.GetBuffer(length), length + 1);
+        text.ReleaseBuffer(copied > 0 ? copied : 0);
+    }
+    return text;
+}
+
 void EnsureCommonControls()
 {
     static std::once_flag once;
@@ -529,32 +540,12 @@ LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lPa
 
 int CWnd::GetDlgItemText(int id, CString& text) const
 {
-    HWND control = ::GetDlgItem(m_hWnd, id);
-    text.Empty();
-    if (!control) return 0;
-    CWnd wrapper(control);
-    wrapper.GetWindowText(text);
-    wrapper.m_hWnd = nullptr;
+    text = fw::WindowText(::GetDlgItem(m_hWnd, id));
     return text.GetLength();
 }
 
-void CWnd::GetWindowText(CString& text) const
-{
-    int length = ::GetWindowTextLengthW(m_hWnd);
-    if (length <= 0) {
-        text.Empty();
-        return;
-    }
-    int copied = ::GetWindowTextW(m_hWnd, text.GetBuffer(length), length + 1);
-    text.ReleaseBuffer(copied > 0 ? copied : 0);
-}
-
-CString CWnd::GetWindowText() const
-{
-    CString text;
-    GetWindowText(text);
-    return text;
-}
+void CWnd::GetWindowText(CString& text) const { text = fw::WindowText(m_hWnd); }
+CString CWnd::GetWindowText() const { return fw::WindowText(m_hWnd); }
 
 void CWnd::ScreenToClient(LPRECT rect) const
 {

@@ -40,7 +40,6 @@ public:
     HWND m_hWnd = nullptr;
 
     CWnd() = default;
-    explicit CWnd(HWND attachTemporarily) : m_hWnd(attachTemporarily) {}
     // A window the object created itself is destroyed with it; a window it only subclassed is handed back
     // to its original procedure.
     virtual ~CWnd();
@@ -171,6 +170,9 @@ public:
     int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK);
 
 protected:
+    // A wrapper of a window no object is bound to (see FromHandle).
+    explicit CWnd(HWND unbound) : m_hWnd(unbound) {}
+
     // Message-map plumbing.
     static const fw::MessageMap* GetThisMessageMap();
     virtual const fw::MessageMap* GetMessageMap() const;
@@ -256,6 +258,9 @@ int ModalLoopDepth();
 
 // Registers the common-control classes the dialogs use (once).
 void EnsureCommonControls();
+
+// The whole text of a window (empty for none).
+CString WindowText(HWND hwnd);
 
 // The window property under which dialogs and pages made by the framework keep their template id, so a
 // dialog driver (or any other observer) can recognise them.
