@@ -45,6 +45,18 @@ long long ReadNumber(const wchar_t*& p) noexcept
     return value;
 }
 
+// Ends a variable argument list however the formatting ends.
+class ArgumentsEnd {
+public:
+    explicit ArgumentsEnd(va_list& args) noexcept : args_(args) {}
+    ~ArgumentsEnd() { va_end(args_); }
+    ArgumentsEnd(const ArgumentsEnd&) = delete;
+    ArgumentsEnd& operator=(const ArgumentsEnd&) = delete;
+
+private:
+    va_list& args_;
+};
+
 } // namespace
 
 CBstrString::CBstrString(int length, const wchar_t* text)
@@ -363,13 +375,8 @@ void CBstrString::Format(const wchar_t* pattern, ...)
 {
     va_list args;
     va_start(args, pattern);
-    try {
-        FormatV(pattern, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    const ArgumentsEnd end(args);
+    FormatV(pattern, args);
 }
 
 bool CBstrString::LoadString(HINSTANCE module, UINT id)
@@ -419,13 +426,8 @@ bool CBstrString::FormatResource(UINT id, HINSTANCE module, ...)
         return false;
     va_list args;
     va_start(args, module);
-    try {
-        FormatV(pattern, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    const ArgumentsEnd end(args);
+    FormatV(pattern, args);
     return true;
 }
 
@@ -436,13 +438,8 @@ void CBstrString::FormatModuleResource(UINT id, ...)
         return;
     va_list args;
     va_start(args, id);
-    try {
-        FormatV(pattern, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    const ArgumentsEnd end(args);
+    FormatV(pattern, args);
 }
 
 CBstrString operator+(const CBstrString& left, const wchar_t* text)

@@ -1,6 +1,5 @@
 #include "shared/ErrorText.h"
 
-#include "frame/Edition.h"
 #include "shared/BstrString.h"
 #include "com/ComError.h"
 

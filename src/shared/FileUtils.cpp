@@ -1,6 +1,5 @@
 #include "shared/FileUtils.h"
 
-#include "frame/Edition.h"
 #include "shared/BstrString.h"
 #include "shared/ErrorText.h"
 #include "shared/HostServices.h"
