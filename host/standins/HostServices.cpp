@@ -7,7 +7,7 @@
 namespace standin {
 namespace {
 
-HRESULT TextOut(const std::wstring& text, BSTR* out)
+HRESULT CopyOut(const std::wstring& text, BSTR* out)
 {
     *out = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -130,7 +130,7 @@ STDMETHODIMP CFileLocator::LocateFile(BSTR path, long flags, BSTR* found, long r
     if (!path || !*path) return E_INVALIDARG;
     return fw::ComGuard([&] {
         std::wstring local = LocalPath(path);
-        return FileExists(local) ? TextOut(local, found) : S_FALSE;
+        return FileExists(local) ? CopyOut(local, found) : S_FALSE;
     });
 }
 
@@ -141,19 +141,25 @@ STDMETHODIMP CFileLocator::ReportFileWritten(BSTR fullPath)
     return S_OK;
 }
 
+// Both locator forms give the path as shown and the local file, when there is one.
+static HRESULT LocateShownAndFull(BSTR path, BSTR* shownPath, BSTR* fullPath)
+{
+    if (!path || !*path) return E_INVALIDARG;
+    return fw::ComGuard([&] {
+        std::wstring local = LocalPath(path);
+        if (!FileExists(local)) return S_FALSE;
+        HRESULT hr = CopyOut(DisplayPath(path), shownPath);
+        return SUCCEEDED(hr) ? CopyOut(local, fullPath) : hr;
+    });
+}
+
 STDMETHODIMP CFileLocator::LocatePath(BSTR path, long flags, BSTR* shownPath, BSTR* fullPath)
 {
     STANDIN_LOG("FileLocator.LocatePath", Text(path), Num(flags));
     if (!shownPath || !fullPath) return E_POINTER;
     *shownPath = *fullPath = nullptr;
     STANDIN_INJECTED();
-    if (!path || !*path) return E_INVALIDARG;
-    return fw::ComGuard([&] {
-        std::wstring local = LocalPath(path);
-        if (!FileExists(local)) return S_FALSE;
-        HRESULT hr = TextOut(DisplayPath(path), shownPath);
-        return SUCCEEDED(hr) ? TextOut(local, fullPath) : hr;
-    });
+    return LocateShownAndFull(path, shownPath, fullPath);
 }
 
 STDMETHODIMP CFileLocator::LocateFullPath(BSTR path, long flags, BSTR* shownPath, BSTR* fullPath)
@@ -162,13 +168,7 @@ STDMETHODIMP CFileLocator::LocateFullPath(BSTR path, long flags, BSTR* shownPath
     if (!shownPath || !fullPath) return E_POINTER;
     *shownPath = *fullPath = nullptr;
     STANDIN_INJECTED();
-    if (!path || !*path) return E_INVALIDARG;
-    return fw::ComGuard([&] {
-        std::wstring local = LocalPath(path);
-        if (!FileExists(local)) return S_FALSE;
-        HRESULT hr = TextOut(DisplayPath(path), shownPath);
-        return SUCCEEDED(hr) ? TextOut(local, fullPath) : hr;
-    });
+    return LocateShownAndFull(path, shownPath, fullPath);
 }
 
 // ---- Page host ----------------------------------------------------------------------------------------
@@ -294,7 +294,7 @@ STDMETHODIMP CPluginManager::ResolvePath(BSTR path, BSTR* resolved)
     *resolved = nullptr;
     STANDIN_INJECTED();
     if (!path || !*path) return E_INVALIDARG;
-    return fw::ComGuard([&] { return TextOut(DisplayPath(path), resolved); });
+    return fw::ComGuard([&] { return CopyOut(DisplayPath(path), resolved); });
 }
 
 STDMETHODIMP CPluginManager::ReportFileWritten(BSTR path)
@@ -336,7 +336,7 @@ STDMETHODIMP CPluginManager::ResolveFullPath(BSTR path, long flags, BSTR* fullPa
     *fullPath = nullptr;
     STANDIN_INJECTED();
     if (!path || !*path) return E_INVALIDARG;
-    return fw::ComGuard([&] { return TextOut(MarkedPath(path), fullPath); });
+    return fw::ComGuard([&] { return CopyOut(MarkedPath(path), fullPath); });
 }
 
 STDMETHODIMP CPluginManager::LockFile(BSTR path, long lockKind, FileLockInfo* info)
@@ -393,7 +393,7 @@ STDMETHODIMP CPluginManager::GetCheckedOutUser(BSTR path, BSTR* user)
     return fw::ComGuard([&] {
         std::wstring holder = CheckedOutUser(LocalPath(path).c_str());
         if (holder.empty()) return S_FALSE;
-        HRESULT hr = TextOut(holder, user);
+        HRESULT hr = CopyOut(holder, user);
         if (FAILED(hr)) return hr;
         // S_OK only for a check-out by somebody else.
         return _wcsicmp(holder.c_str(), CurrentUser().c_str()) != 0 ? S_OK : S_FALSE;
@@ -513,7 +513,7 @@ STDMETHODIMP CCommonFileDialog::GetPath(BSTR* path)
     *path = nullptr;
     STANDIN_INJECTED();
     if (path_.empty()) return S_OK;
-    return TextOut(path_, path);
+    return CopyOut(path_, path);
 }
 
 STDMETHODIMP CCommonFileDialog::GetProperty(BSTR name, VARIANT* value)
@@ -555,7 +555,7 @@ STDMETHODIMP CRelativePathChecker::MakeRelativePath(BSTR path, BSTR* relative)
     *relative = nullptr;
     STANDIN_INJECTED();
     if (!path) return E_INVALIDARG;
-    return fw::ComGuard([&] { return TextOut(RelativeToTest(path), relative); });
+    return fw::ComGuard([&] { return CopyOut(RelativeToTest(path), relative); });
 }
 
 LONG STDMETHODCALLTYPE CCurrentTest::GetStatus()

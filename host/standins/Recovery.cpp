@@ -7,12 +7,6 @@ namespace {
 constexpr long kNoTrigger = -1;
 constexpr uint32_t kMaxItems = 100000; // more operations, names or keys than this is a damaged record
 
-HRESULT CopyText(const CComBSTR& text, BSTR* out)
-{
-    *out = nullptr;
-    return text.CopyTo(out);
-}
-
 HRESULT WriteComponent(RecordWriter& out, IUnknown* component, long type)
 {
     CComQIPtr<IStandinRecord> record(component);
@@ -56,6 +50,16 @@ bool ReadBstr(RecordReader& in, CComBSTR& text)
     if (!in.GetText(raw)) return false;
     text.Attach(raw);
     return true;
+}
+
+// GetType of a trigger or an action: its fixed code, unless a failure was injected.
+HRESULT AnswerType(const Call& call, long* type, long code)
+{
+    if (!type) return E_POINTER;
+    *type = -1;
+    if (FAILED(call.Failure())) return call.Failure();
+    *type = code;
+    return S_OK;
 }
 
 // A one-dimensional array with lower bound 0 of the given element type; E_INVALIDARG for any other array.
@@ -220,7 +224,7 @@ STDMETHODIMP CRecoveryScenario::get_Description(BSTR* description)
     if (!description) return E_POINTER;
     *description = nullptr;
     STANDIN_INJECTED();
-    return CopyText(description_, description);
+    return description_.CopyTo(description);
 }
 
 STDMETHODIMP CRecoveryScenario::put_Description(BSTR description)
@@ -300,11 +304,7 @@ HRESULT STDMETHODCALLTYPE CRecoveryScenario::ReadRecord(RecordReader& in)
 STDMETHODIMP CPopUpTrigger::GetType(long* type)
 {
     STANDIN_LOG("PopUpTrigger.GetType");
-    if (!type) return E_POINTER;
-    *type = -1;
-    STANDIN_INJECTED();
-    *type = 1;
-    return S_OK;
+    return AnswerType(call_, type, 1);
 }
 
 STDMETHODIMP CPopUpTrigger::get_WindowTitle(BSTR* text, long* regularExpression)
@@ -315,7 +315,7 @@ STDMETHODIMP CPopUpTrigger::get_WindowTitle(BSTR* text, long* regularExpression)
     *regularExpression = 0;
     STANDIN_INJECTED();
     *regularExpression = titleRegex_;
-    return CopyText(title_, text);
+    return title_.CopyTo(text);
 }
 
 STDMETHODIMP CPopUpTrigger::put_WindowTitle(BSTR text, long regularExpression)
@@ -337,7 +337,7 @@ STDMETHODIMP CPopUpTrigger::get_WindowText(BSTR* text, long* regularExpression)
     *regularExpression = 0;
     STANDIN_INJECTED();
     *regularExpression = textRegex_;
-    return CopyText(text_, text);
+    return text_.CopyTo(text);
 }
 
 STDMETHODIMP CPopUpTrigger::put_WindowText(BSTR text, long regularExpression)
@@ -387,11 +387,7 @@ HRESULT STDMETHODCALLTYPE CPopUpTrigger::ReadRecord(RecordReader& in)
 STDMETHODIMP CObjectStateTrigger::GetType(long* type)
 {
     STANDIN_LOG("ObjectStateTrigger.GetType");
-    if (!type) return E_POINTER;
-    *type = -1;
-    STANDIN_INJECTED();
-    *type = 0;
-    return S_OK;
+    return AnswerType(call_, type, 0);
 }
 
 STDMETHODIMP CObjectStateTrigger::get_TestObject(IUnknown** testObject)
@@ -450,11 +446,7 @@ HRESULT STDMETHODCALLTYPE CObjectStateTrigger::ReadRecord(RecordReader& in)
 STDMETHODIMP CErrorTrigger::GetType(long* type)
 {
     STANDIN_LOG("ErrorTrigger.GetType");
-    if (!type) return E_POINTER;
-    *type = -1;
-    STANDIN_INJECTED();
-    *type = 2;
-    return S_OK;
+    return AnswerType(call_, type, 2);
 }
 
 STDMETHODIMP CErrorTrigger::get_ErrorCode(HRESULT* code)
@@ -492,11 +484,7 @@ HRESULT STDMETHODCALLTYPE CErrorTrigger::ReadRecord(RecordReader& in)
 STDMETHODIMP CCrashTrigger::GetType(long* type)
 {
     STANDIN_LOG("CrashTrigger.GetType");
-    if (!type) return E_POINTER;
-    *type = -1;
-    STANDIN_INJECTED();
-    *type = 3;
-    return S_OK;
+    return AnswerType(call_, type, 3);
 }
 
 STDMETHODIMP CCrashTrigger::get_ProcessNames(SAFEARRAY** names)
@@ -531,11 +519,7 @@ HRESULT STDMETHODCALLTYPE CCrashTrigger::ReadRecord(RecordReader& in)
 STDMETHODIMP CObjectAccessorAction::GetType(long* type)
 {
     STANDIN_LOG("ObjectAccessorAction.GetType");
-    if (!type) return E_POINTER;
-    *type = -1;
-    STANDIN_INJECTED();
-    *type = 0;
-    return S_OK;
+    return AnswerType(call_, type, 0);
 }
 
 STDMETHODIMP CObjectAccessorAction::put_TargetKind(long kind)
@@ -633,11 +617,7 @@ HRESULT STDMETHODCALLTYPE CObjectAccessorAction::ReadRecord(RecordReader& in)
 STDMETHODIMP CFunctionCallAction::GetType(long* type)
 {
     STANDIN_LOG("FunctionCallAction.GetType");
-    if (!type) return E_POINTER;
-    *type = -1;
-    STANDIN_INJECTED();
-    *type = 1;
-    return S_OK;
+    return AnswerType(call_, type, 1);
 }
 
 STDMETHODIMP CFunctionCallAction::get_FunctionName(BSTR* name)
@@ -646,7 +626,7 @@ STDMETHODIMP CFunctionCallAction::get_FunctionName(BSTR* name)
     if (!name) return E_POINTER;
     *name = nullptr;
     STANDIN_INJECTED();
-    return CopyText(name_, name);
+    return name_.CopyTo(name);
 }
 
 STDMETHODIMP CFunctionCallAction::put_FunctionName(BSTR name)
@@ -665,7 +645,7 @@ STDMETHODIMP CFunctionCallAction::get_Library(BSTR* path)
     if (!path) return E_POINTER;
     *path = nullptr;
     STANDIN_INJECTED();
-    return CopyText(library_, path);
+    return library_.CopyTo(path);
 }
 
 STDMETHODIMP CFunctionCallAction::put_Library(BSTR path)
@@ -710,11 +690,7 @@ HRESULT STDMETHODCALLTYPE CFunctionCallAction::ReadRecord(RecordReader& in)
 STDMETHODIMP CProcessControlAction::GetType(long* type)
 {
     STANDIN_LOG("ProcessControlAction.GetType");
-    if (!type) return E_POINTER;
-    *type = -1;
-    STANDIN_INJECTED();
-    *type = 2;
-    return S_OK;
+    return AnswerType(call_, type, 2);
 }
 
 STDMETHODIMP CProcessControlAction::get_ProcessNames(SAFEARRAY** names)
@@ -747,11 +723,7 @@ HRESULT STDMETHODCALLTYPE CProcessControlAction::ReadRecord(RecordReader& in)
 STDMETHODIMP CKeyboardAction::GetType(long* type)
 {
     STANDIN_LOG("KeyboardAction.GetType");
-    if (!type) return E_POINTER;
-    *type = -1;
-    STANDIN_INJECTED();
-    *type = 3;
-    return S_OK;
+    return AnswerType(call_, type, 3);
 }
 
 STDMETHODIMP CKeyboardAction::get_KeyEvents(SAFEARRAY** events)
