@@ -6,32 +6,26 @@
 #include <new>
 #include <set>
 
+#include "core/WinApp.h"
 #include "ui/Firewall.h"
 #include "ui/Wnd.h"
 
 namespace {
 
-using AxWinInitFn = BOOL(WINAPI*)();
 using AxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
 
-struct HostLibrary {
-    AxWinInitFn init = nullptr;
-    AxGetControlFn getControl = nullptr;
-    bool registered = false;
-};
-
-HostLibrary& Host()
+// The control host's lookup of a host window's control; the library is the one the application's
+// control container loaded.
+AxGetControlFn GetControlFunction()
 {
-    static HostLibrary host;
+    static AxGetControlFn function = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Kept loaded for the life of the process: host windows of its class may outlive any one dialog.
-        HMODULE module = ::LoadLibraryW(L"atl.dll");
-        if (!module) return;
-        host.init = reinterpret_cast<AxWinInitFn>(reinterpret_cast<void*>(::GetProcAddress(module, "AtlAxWinInit")));
-        host.getControl = reinterpret_cast<AxGetControlFn>(reinterpret_cast<void*>(::GetProcAddress(module, "AtlAxGetControl")));
+        HMODULE module = ::GetModuleHandleW(L"atl.dll");
+        if (module)
+            function = reinterpret_cast<AxGetControlFn>(reinterpret_cast<void*>(::GetProcAddress(module, "AtlAxGetControl")));
     });
-    return host;
+    return function;
 }
 
 // The default source interface from the control's class information.
@@ -99,24 +93,16 @@ bool SourceFromConnectionPoints(IConnectionPointContainer* container, IID& sourc
 
 namespace fw {
 
-bool AxWinInit()
-{
-    HostLibrary& host = Host();
-    if (!host.init) return false;
-    // The host window class is registered once per process.
-    static std::once_flag once;
-    std::call_once(once, [&] { host.registered = host.init() != FALSE; });
-    return host.registered;
-}
+bool AxWinInit() { return AfxInitControlContainer(); }
 
 HRESULT AxGetControl(HWND host, IUnknown** control)
 {
     if (!control) return E_POINTER;
     *control = nullptr;
-    HostLibrary& library = Host();
-    if (!library.getControl) return E_NOTIMPL;
     if (!host) return E_INVALIDARG;
-    return library.getControl(host, control);
+    AxGetControlFn getControl = AxWinInit() ? GetControlFunction() : nullptr;
+    if (!getControl) return E_NOTIMPL;
+    return getControl(host, control);
 }
 
 HRESULT AxQueryControl(HWND host, REFIID iid, void** object)

@@ -1,8 +1,9 @@
 #pragma once
 // ActiveX controls in dialog and page templates. The platform's control-hosting library (atl.dll) hosts a
-// control named in a template with the window class "AtlAxWin" (CLSID or ProgID as the window text); it
-// is loaded on first use, never while the library itself loads. The framework adds the one thing that
-// host does not do for us: connecting the control's events to the dialog's event sink map.
+// control named in a template with the window class "AtlAxWin" (CLSID or ProgID as the window text),
+// once the application enabled its control container (core/WinApp.h); the library is loaded on first
+// use, never while the DLL itself loads. The framework adds the one thing that host does not do for us:
+// connecting the control's events to the dialog's event sink map.
 //
 //   // in the class:                       // in the .cpp:
 //   DECLARE_EVENTSINK_MAP()                 BEGIN_EVENTSINK_MAP(ObjectPropsPP, WizardPPBase)
@@ -24,7 +25,8 @@ class CWnd;
 
 namespace fw {
 
-// Registers the "AtlAxWin" host window class (once); false when atl.dll is not available.
+// The application's control container (AfxEnableControlContainer, then AfxInitControlContainer): true
+// when the "AtlAxWin" host window class is registered.
 bool AxWinInit();
 // The control object hosted in an "AtlAxWin" window, with one reference for the caller.
 HRESULT AxGetControl(HWND host, IUnknown** control);

@@ -333,7 +333,7 @@ LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = CWnd::WindowProc(message, wParam, lParam);
     // A button pressed through a sent message ends the sheet while the loop waits for a posted one.
-    if (m_inModalLoop && !m_wakePosted && message != WM_NCDESTROY && SheetEnded()) {
+    if (m_inModalLoop && !m_wakePosted && message != WM_DESTROY && message != WM_NCDESTROY && SheetEnded()) {
         m_wakePosted = true;
         ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
     }

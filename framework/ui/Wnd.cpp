@@ -46,7 +46,8 @@ const wchar_t* SuperProperty()
     static wchar_t name[64];
     static std::once_flag once;
     std::call_once(once, [] {
-        ::wsprintfW(name, L"Mendpane.fw.super.%p", reinterpret_cast<void*>(&::fw::FrameworkWindowProc));
+        // Named after this copy of the framework: the library and a test program each have their own.
+        ::_snwprintf(name, 63, L"Mendpane.fw.super.%p", reinterpret_cast<void*>(&::fw::FrameworkWindowProc));
     });
     return name;
 }
