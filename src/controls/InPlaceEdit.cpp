@@ -141,7 +141,7 @@ void CInPlaceEdit::OnKillFocus(CWnd*)
     info.item.mask = LVIF_TEXT;
     info.item.iItem = m_item;
     info.item.iSubItem = m_subItem;
-    info.item.pszText = m_escape ? nullptr : text.GetBuffer(text.GetLength());
+    info.item.pszText = m_escape ? nullptr : const_cast<wchar_t*>(text.GetString());
     info.item.cchTextMax = m_escape ? 0 : text.GetLength();
     if (owner) ::SendMessageW(owner, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
     // The handler may have taken the list (and this edit with it) down already; touch no member from here.

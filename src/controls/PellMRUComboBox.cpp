@@ -50,7 +50,7 @@ std::vector<CString> PellMRUComboBox::SplitEntries(const wchar_t* value)
     size_t at = 0;
     while (at < length) {
         if (text[at] == kQuote) {
-            // A quoted entry runs to the quote that is not doubled, which must end the value or a piece.
+            // A quoted entry runs to the quote that is not doubled, followed by a separator or the end.
             std::wstring entry;
             size_t scan = at + 1;
             bool closed = false;
@@ -72,7 +72,7 @@ std::vector<CString> PellMRUComboBox::SplitEntries(const wchar_t* value)
                 at = scan + 1;
                 continue;
             }
-            // Not our quoting after all: read the piece as it stands.
+            // Not our quoting after all: read the text up to the next separator as it stands.
         }
         size_t end = text.find(kSeparator, at);
         if (end == std::wstring::npos) end = length;
