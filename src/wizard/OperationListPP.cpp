@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "core/ModuleState.h"
+#include "frame/Edition.h"
 #include "parts/wizard_ids.h"
+#include "shared/HostServices.h"
 #include "ui/DataExchange.h"
 #include "wizard/TestFlowPP.h"
 #include "wizard/WizardPS.h"
@@ -186,7 +188,13 @@ void OperationListPP::OnDelete()
             CComBSTR function, library;
             if (!ReadFunctionCall(*position, function, library)) return;
             sheet->m_operations.erase(position);
-            ForgetUnusedNewFunction(*sheet, library, function);
+            // This edition keys its pending texts by the library path as the host resolves it.
+            CComBSTR keyLibrary = library;
+            if constexpr (edition::kIs8) {
+                CComBSTR resolved;
+                if (SUCCEEDED(ResolveScenarioPath(library, &resolved)) && resolved.Length() > 0) keyLibrary = resolved;
+            }
+            ForgetUnusedNewFunction(*sheet, keyLibrary, library, function);
         } else {
             sheet->m_operations.erase(position);
         }
@@ -206,9 +214,10 @@ void OperationListPP::OnDelete()
     }
 }
 
-void OperationListPP::ForgetUnusedNewFunction(WizardPS& sheet, const wchar_t* library, const wchar_t* function)
+void OperationListPP::ForgetUnusedNewFunction(WizardPS& sheet, const wchar_t* keyLibrary, const wchar_t* library,
+                                              const wchar_t* function)
 {
-    auto entry = sheet.FindNewFunction(library, function);
+    auto entry = sheet.FindNewFunction(keyLibrary, function);
     if (entry == sheet.m_newFunctions.end()) return;
     for (const CComPtr<IRecoveryAction>& other : sheet.m_operations) {
         long type = -1;

@@ -33,8 +33,9 @@ protected:
     // Selects and focuses the row and focuses the list.
     void SelectRow(int row);
     int SelectedRow() const;
-    // Drops the pending text of a new function once no remaining operation calls it.
-    void ForgetUnusedNewFunction(WizardPS& sheet, const wchar_t* library, const wchar_t* function);
+    // Drops the pending text of a new function (found under keyLibrary) once no remaining operation calls
+    // the function of that library.
+    void ForgetUnusedNewFunction(WizardPS& sheet, const wchar_t* keyLibrary, const wchar_t* library, const wchar_t* function);
 
     CButton m_addAnother;
     RecoveryActionListCtrl m_list;
