@@ -1,4 +1,4 @@
-#include "management/RecoveryPPSpecifier.h"
+#include "management/RecoveryPPProvider.h"
 
 STDMETHODIMP CRecoveryPPSpecifier::GetPages(SAFEARRAY** ppPages)
 {
