@@ -2,7 +2,7 @@
 
 #include <olectl.h>
 
-#include <mutex>
+#include <atomic>
 #include <new>
 #include <set>
 
@@ -14,18 +14,19 @@ namespace {
 
 using AxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
 
-// The control host's lookup of a host window's control; the library is the one the application's
-// control container loaded.
+// The control host's lookup of a host window's control. Any host window in the process comes from the
+// loaded control host, whichever module registered its class.
 AxGetControlFn GetControlFunction()
 {
-    static AxGetControlFn function = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        HMODULE module = ::GetModuleHandleW(L"atl.dll");
-        if (module)
-            function = reinterpret_cast<AxGetControlFn>(reinterpret_cast<void*>(::GetProcAddress(module, "AtlAxGetControl")));
-    });
-    return function;
+    static std::atomic<AxGetControlFn> function{nullptr};
+    AxGetControlFn found = function.load();
+    if (!found) {
+        if (HMODULE module = ::GetModuleHandleW(L"atl.dll")) {
+            found = reinterpret_cast<AxGetControlFn>(reinterpret_cast<void*>(::GetProcAddress(module, "AtlAxGetControl")));
+            function.store(found);
+        }
+    }
+    return found;
 }
 
 // The default source interface from the control's class information.
@@ -100,8 +101,8 @@ HRESULT AxGetControl(HWND host, IUnknown** control)
     if (!control) return E_POINTER;
     *control = nullptr;
     if (!host) return E_INVALIDARG;
-    AxGetControlFn getControl = AxWinInit() ? GetControlFunction() : nullptr;
-    if (!getControl) return E_NOTIMPL;
+    AxGetControlFn getControl = GetControlFunction();
+    if (!getControl) return E_NOTIMPL; // no control host loaded: no window can hold a control
     return getControl(host, control);
 }
 

@@ -1,18 +1,6 @@
 #include "ui/Controls.h"
 
 namespace {
-// Offers a reflected WM_DRAWITEM (or WM_MEASUREITEM) to the control's own drawing; answers whether the
-// control's class drew it (its default DrawItem leaves the message to the parent).
-template <class Draw>
-BOOL DrawnByControl(bool& leftToParent, LRESULT* result, Draw&& draw)
-{
-    leftToParent = false;
-    draw();
-    if (leftToParent) return FALSE;
-    *result = TRUE;
-    return TRUE;
-}
-
 CString ItemText(HWND control, UINT lengthMessage, UINT textMessage, int index)
 {
     CString text;
@@ -31,14 +19,6 @@ CString ItemText(HWND control, UINT lengthMessage, UINT textMessage, int index)
 BOOL CButton::Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     return CreateEx(0, WC_BUTTONW, caption, style | WS_CHILD, rect, parent, id);
-}
-
-BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    if (message == WM_DRAWITEM &&
-        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
 // ---- CEdit ------------------------------------------------------------------------------------------------
@@ -69,14 +49,6 @@ BOOL CStatic::Create(LPCWSTR text, DWORD style, const RECT& rect, CWnd* parent, 
     return CreateEx(0, WC_STATICW, text, style | WS_CHILD, rect, parent, id);
 }
 
-BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    if (message == WM_DRAWITEM &&
-        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
-}
-
 // ---- CComboBox --------------------------------------------------------------------------------------------
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
@@ -89,17 +61,6 @@ void CComboBox::GetLBText(int index, CString& text) const
     text = ItemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, index);
 }
 
-BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    if (message == WM_DRAWITEM &&
-        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
-        return TRUE;
-    if (message == WM_MEASUREITEM &&
-        DrawnByControl(m_drawLeftToParent, result, [&] { MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); }))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
-}
-
 // ---- CListBox ---------------------------------------------------------------------------------------------
 
 BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
@@ -108,17 +69,6 @@ BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 }
 
 void CListBox::GetText(int index, CString& text) const { text = ItemText(m_hWnd, LB_GETTEXTLEN, LB_GETTEXT, index); }
-
-BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    if (message == WM_DRAWITEM &&
-        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
-        return TRUE;
-    if (message == WM_MEASUREITEM &&
-        DrawnByControl(m_drawLeftToParent, result, [&] { MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); }))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
-}
 
 // ---- CListCtrl --------------------------------------------------------------------------------------------
 
@@ -244,14 +194,6 @@ BOOL CListCtrl::GetSubItemRect(int index, int subItem, int code, LPRECT rect) co
     rect->top = subItem;
     rect->left = code;
     return static_cast<BOOL>(SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
-}
-
-BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    if (message == WM_DRAWITEM &&
-        DrawnByControl(m_drawLeftToParent, result, [&] { DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); }))
-        return TRUE;
-    return CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
 // ---- CHotKeyCtrl ------------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
 // Thin wrappers over the standard and common controls: the messages the dialogs send, as members.
-// Owner-drawn controls draw themselves: the parent's WM_DRAWITEM is reflected to DrawItem of the
-// control's own object when one is bound.
+// An owner-drawn control draws itself by overriding CWnd::DrawItem (and MeasureItem).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -21,10 +20,6 @@ public:
     HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(BM_GETIMAGE, IMAGE_ICON)); }
     HBITMAP SetBitmap(HBITMAP bitmap) { return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))); }
     HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(BM_GETIMAGE, IMAGE_BITMAP)); }
-
-    // Draws an owner-drawn button (BS_OWNERDRAW). Without an override the parent draws it.
-    virtual void DrawItem(LPDRAWITEMSTRUCT) { m_drawLeftToParent = true; }
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CEdit : public CWnd {
@@ -51,9 +46,6 @@ public:
     HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
     HBITMAP SetBitmap(HBITMAP bitmap) { return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))); }
     HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP)); }
-
-    virtual void DrawItem(LPDRAWITEMSTRUCT) { m_drawLeftToParent = true; }
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CComboBox : public CWnd {
@@ -91,10 +83,6 @@ public:
     BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
     BOOL SetEditSel(int start, int end) { return static_cast<BOOL>(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(start, end))); }
     BOOL LimitText(int max) { return static_cast<BOOL>(SendMessage(CB_LIMITTEXT, static_cast<WPARAM>(max))); }
-
-    virtual void DrawItem(LPDRAWITEMSTRUCT) { m_drawLeftToParent = true; }
-    virtual void MeasureItem(LPMEASUREITEMSTRUCT) { m_drawLeftToParent = true; }
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CListBox : public CWnd {
@@ -122,10 +110,6 @@ public:
     void GetText(int index, CString& text) const;
     DWORD_PTR GetItemData(int index) const { return static_cast<DWORD_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index))); }
     int SetItemData(int index, DWORD_PTR data) { return static_cast<int>(SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data))); }
-
-    virtual void DrawItem(LPDRAWITEMSTRUCT) { m_drawLeftToParent = true; }
-    virtual void MeasureItem(LPMEASUREITEMSTRUCT) { m_drawLeftToParent = true; }
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 class CHeaderCtrl : public CWnd {
@@ -187,8 +171,6 @@ public:
     HWND EditLabel(int index) { return reinterpret_cast<HWND>(SendMessage(LVM_EDITLABELW, static_cast<WPARAM>(index))); }
     HWND GetEditControl() const { return reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL)); }
 
-    virtual void DrawItem(LPDRAWITEMSTRUCT) { m_drawLeftToParent = true; }
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
     mutable CHeaderCtrl m_header;

@@ -18,6 +18,33 @@ TemporaryDCs& DCs()
     static TemporaryDCs dcs;
     return dcs;
 }
+
+// The owners below share one way of taking, giving up and destroying their handle.
+template <class Handle, class Destroy>
+BOOL AttachHandle(Handle& slot, Handle value, Destroy destroy)
+{
+    if (!value) return FALSE;
+    if (slot) destroy(slot);
+    slot = value;
+    return TRUE;
+}
+
+template <class Handle>
+Handle DetachHandle(Handle& slot)
+{
+    Handle value = slot;
+    slot = nullptr;
+    return value;
+}
+
+template <class Handle, class Destroy>
+BOOL DestroyHandle(Handle& slot, Destroy destroy)
+{
+    if (!slot) return FALSE;
+    BOOL ok = destroy(slot);
+    slot = nullptr;
+    return ok;
+}
 } // namespace
 
 namespace fw::detail {
@@ -31,28 +58,9 @@ void PruneTemporaryDCs()
 
 // ---- CGdiObject -------------------------------------------------------------------------------------------
 
-BOOL CGdiObject::Attach(HGDIOBJ object)
-{
-    if (!object) return FALSE;
-    DeleteObject();
-    m_hObject = object;
-    return TRUE;
-}
-
-HGDIOBJ CGdiObject::Detach()
-{
-    HGDIOBJ object = m_hObject;
-    m_hObject = nullptr;
-    return object;
-}
-
-BOOL CGdiObject::DeleteObject()
-{
-    if (!m_hObject) return FALSE;
-    BOOL ok = ::DeleteObject(m_hObject);
-    m_hObject = nullptr;
-    return ok;
-}
+BOOL CGdiObject::Attach(HGDIOBJ object) { return AttachHandle(m_hObject, object, ::DeleteObject); }
+HGDIOBJ CGdiObject::Detach() { return DetachHandle(m_hObject); }
+BOOL CGdiObject::DeleteObject() { return DestroyHandle(m_hObject, ::DeleteObject); }
 
 BOOL CGdiObject::CreateStockObject(int index)
 {
@@ -123,12 +131,7 @@ BOOL CDC::Attach(HDC dc)
     return TRUE;
 }
 
-HDC CDC::Detach()
-{
-    HDC dc = m_hDC;
-    m_hDC = nullptr;
-    return dc;
-}
+HDC CDC::Detach() { return DetachHandle(m_hDC); }
 
 CSize CDC::GetTextExtent(const CString& text) const
 {
@@ -196,28 +199,9 @@ BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
                                        IMAGE_BITMAP, LR_CREATEDIBSECTION));
 }
 
-BOOL CImageList::Attach(HIMAGELIST list)
-{
-    if (!list) return FALSE;
-    DeleteImageList();
-    m_hImageList = list;
-    return TRUE;
-}
-
-HIMAGELIST CImageList::Detach()
-{
-    HIMAGELIST list = m_hImageList;
-    m_hImageList = nullptr;
-    return list;
-}
-
-BOOL CImageList::DeleteImageList()
-{
-    if (!m_hImageList) return FALSE;
-    BOOL ok = ImageList_Destroy(m_hImageList);
-    m_hImageList = nullptr;
-    return ok;
-}
+BOOL CImageList::Attach(HIMAGELIST list) { return AttachHandle(m_hImageList, list, ImageList_Destroy); }
+HIMAGELIST CImageList::Detach() { return DetachHandle(m_hImageList); }
+BOOL CImageList::DeleteImageList() { return DestroyHandle(m_hImageList, ImageList_Destroy); }
 
 int CImageList::Add(CBitmap* bitmap, COLORREF mask)
 {
@@ -241,28 +225,9 @@ BOOL CImageList::DrawIndirect(IMAGELISTDRAWPARAMS* params)
 
 BOOL CMenu::LoadMenu(UINT id) { return Attach(::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id))); }
 
-BOOL CMenu::Attach(HMENU menu)
-{
-    if (!menu) return FALSE;
-    DestroyMenu();
-    m_hMenu = menu;
-    return TRUE;
-}
-
-HMENU CMenu::Detach()
-{
-    HMENU menu = m_hMenu;
-    m_hMenu = nullptr;
-    return menu;
-}
-
-BOOL CMenu::DestroyMenu()
-{
-    if (!m_hMenu) return FALSE;
-    BOOL ok = ::DestroyMenu(m_hMenu);
-    m_hMenu = nullptr;
-    return ok;
-}
+BOOL CMenu::Attach(HMENU menu) { return AttachHandle(m_hMenu, menu, ::DestroyMenu); }
+HMENU CMenu::Detach() { return DetachHandle(m_hMenu); }
+BOOL CMenu::DestroyMenu() { return DestroyHandle(m_hMenu, ::DestroyMenu); }
 
 int CMenu::GetMenuString(UINT id, CString& text, UINT flags) const
 {

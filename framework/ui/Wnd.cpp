@@ -490,6 +490,17 @@ BOOL CWnd::ReflectToChild(HWND child, UINT message, WPARAM wParam, LPARAM lParam
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (message == WM_DRAWITEM || message == WM_MEASUREITEM) {
+        m_drawLeftToParent = false;
+        if (message == WM_DRAWITEM)
+            DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+        else
+            MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
+        if (!m_drawLeftToParent) {
+            *result = TRUE;
+            return TRUE;
+        }
+    }
     return ReflectChildNotify(message, wParam, lParam, result);
 }
 

@@ -89,6 +89,10 @@ public:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // A message the parent reflects to this control's object; TRUE keeps the parent's handler from running.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // An owner-drawn control draws (and measures) itself by overriding these; without an override the
+    // parent's WM_DRAWITEM / WM_MEASUREITEM handler does it.
+    virtual void DrawItem(LPDRAWITEMSTRUCT) { m_drawLeftToParent = true; }
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT) { m_drawLeftToParent = true; }
 
     // ---- data exchange -------------------------------------------------------------------------------
     virtual void DoDataExchange(CDataExchange*) {}
@@ -216,8 +220,8 @@ protected:
 
     WNDPROC m_pfnSuper = nullptr; // the window's procedure before the framework subclassed it
     bool m_ownsWindow = false;    // created by this object: destroyed with it
-    // Set by the default DrawItem/MeasureItem of the controls: the control's class does not draw
-    // itself, so the reflected message goes on to the parent.
+    // Set by the default DrawItem/MeasureItem: the object does not draw itself, so the reflected message
+    // goes on to the parent.
     bool m_drawLeftToParent = false;
 
     // Runs one message through the object as its window procedure would (exceptions stopped), for
