@@ -472,10 +472,15 @@ TEST_F(ButtonPicking, AWindowWithoutButtonsIsToldAndLeavesThePageIncomplete)
     struct Case {
         const char* name;
         IUnknown* picked;
-    } cases[] = {{"a window without buttons", bare}, {"an object in no window", edit}};
+        bool listFails;
+    } cases[] = {{"a window without buttons", bare, false},
+                 {"an object in no window", edit, false},
+                 // A list the failing call did not fill counts as empty.
+                 {"the button list fails", window_, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pick(c.picked);
+        if (c.listFails) Fail(L"TestObject.GetButtons", E_FAIL, 1);
         OpsSheet ops(IDD_WIZ_OPERATION_CLICK);
         ops.sheet.m_trigger = NewTrigger(1);
         ops.sheet.SetRack(rack_);
