@@ -167,13 +167,25 @@ std::wstring CheckActions(IRecoveryScenario* scenario)
     return L"";
 }
 
-HRESULT Finish(IRecoveryScenario* scenario, long option, IUnknown* trigger, SAFEARRAY* operations,
-               const wchar_t* description)
+// A replay scenario with the given trigger (made from its ProgID, then set up by configure), the operations
+// actions builds, the post-recovery option and the description.
+template <class Trigger, class Configure>
+HRESULT BuildScenario(const wchar_t* triggerProgId, Configure configure, HRESULT (*actions)(SAFEARRAY**), long option,
+                      const wchar_t* description, IRecoveryScenario** out)
 {
-    HRESULT hr = scenario->put_PostRecoveryOption(option);
+    CComPtr<IRecoveryScenario> scenario;
+    CComPtr<Trigger> trigger;
+    HRESULT hr = Make(L"Orrin.ReplayRecoveryScenario", scenario);
+    if (SUCCEEDED(hr)) hr = Make(triggerProgId, trigger);
+    if (SUCCEEDED(hr)) hr = configure(trigger.p);
+    SAFEARRAY* operations = nullptr;
+    if (SUCCEEDED(hr)) hr = actions(&operations);
+    if (SUCCEEDED(hr)) hr = scenario->put_PostRecoveryOption(option);
     if (SUCCEEDED(hr)) hr = scenario->put_Trigger(trigger);
     if (SUCCEEDED(hr)) hr = scenario->put_Operations(operations);
     if (SUCCEEDED(hr)) hr = scenario->put_Description(CComBSTR(description));
+    if (operations) SafeArrayDestroy(operations);
+    if (SUCCEEDED(hr)) *out = scenario.Detach();
     return hr;
 }
 
@@ -193,19 +205,14 @@ std::wstring CheckCommon(IRecoveryScenario* scenario, long option, long triggerT
 
 HRESULT BuildPopUp(IRecoveryScenario** out)
 {
-    CComPtr<IRecoveryScenario> scenario;
-    CComPtr<IPopUpRecoveryTrigger> trigger;
-    HRESULT hr = Make(L"Orrin.ReplayRecoveryScenario", scenario);
-    if (SUCCEEDED(hr)) hr = Make(L"Orrin.PopUpRecoveryTrigger", trigger);
-    if (SUCCEEDED(hr)) hr = trigger->put_WindowTitle(CComBSTR(L"Error.*"), 1);
-    if (SUCCEEDED(hr)) hr = trigger->put_WindowText(CComBSTR(WithoutCarriageReturns(kPopUpTextShown).c_str()), 0);
-    if (SUCCEEDED(hr)) hr = trigger->put_MatchOptions(0);
-    SAFEARRAY* operations = nullptr;
-    if (SUCCEEDED(hr)) hr = BuildActions(&operations);
-    if (SUCCEEDED(hr)) hr = Finish(scenario, 7, trigger, operations, L"Closes the error pop-up, then restarts");
-    if (operations) SafeArrayDestroy(operations);
-    if (SUCCEEDED(hr)) *out = scenario.Detach();
-    return hr;
+    auto configure = [](IPopUpRecoveryTrigger* trigger) {
+        HRESULT hr = trigger->put_WindowTitle(CComBSTR(L"Error.*"), 1);
+        if (SUCCEEDED(hr)) hr = trigger->put_WindowText(CComBSTR(WithoutCarriageReturns(kPopUpTextShown).c_str()), 0);
+        if (SUCCEEDED(hr)) hr = trigger->put_MatchOptions(0);
+        return hr;
+    };
+    return BuildScenario<IPopUpRecoveryTrigger>(L"Orrin.PopUpRecoveryTrigger", configure, BuildActions, 7,
+                                                L"Closes the error pop-up, then restarts", out);
 }
 
 std::wstring CheckPopUp(IRecoveryScenario* scenario)
@@ -245,19 +252,15 @@ HRESULT BuildObjectState(IRecoveryScenario** out)
     if (SUCCEEDED(hr)) hr = script->CreateTestObject(CComBSTR(L"Dialog"), CComBSTR(L"Login"), &window);
     if (SUCCEEDED(hr)) hr = window->AddChild(CComBSTR(L"Button"), CComBSTR(L"OK"), &button);
     if (SUCCEEDED(hr)) hr = button->SetProperty(CComBSTR(L"enabled"), CComVariant(false), 0x450, 1);
-    CComPtr<IRecoveryScenario> scenario;
-    CComPtr<IObjectStateRecoveryTrigger> trigger;
-    if (SUCCEEDED(hr)) hr = Make(L"Orrin.ReplayRecoveryScenario", scenario);
-    if (SUCCEEDED(hr)) hr = Make(L"Orrin.ObjectStateRecoveryTrigger", trigger);
-    CComQIPtr<ITestObjectCore> core(button.p);
-    if (SUCCEEDED(hr)) hr = core ? trigger->put_TestObject(core) : E_NOINTERFACE;
-    if (SUCCEEDED(hr)) hr = trigger->put_MatchOptions(0);
-    SAFEARRAY* operations = nullptr;
-    if (SUCCEEDED(hr)) hr = SingleAction(&operations);
-    if (SUCCEEDED(hr)) hr = Finish(scenario, 1, trigger, operations, L"");
-    if (operations) SafeArrayDestroy(operations);
-    if (SUCCEEDED(hr)) *out = scenario.Detach();
-    return hr;
+    if (FAILED(hr)) return hr;
+    auto configure = [&button](IObjectStateRecoveryTrigger* trigger) {
+        CComQIPtr<ITestObjectCore> core(button.p);
+        HRESULT hr = core ? trigger->put_TestObject(core) : E_NOINTERFACE;
+        if (SUCCEEDED(hr)) hr = trigger->put_MatchOptions(0);
+        return hr;
+    };
+    return BuildScenario<IObjectStateRecoveryTrigger>(L"Orrin.ObjectStateRecoveryTrigger", configure, SingleAction,
+                                                      1, L"", out);
 }
 
 std::wstring CheckObjectState(IRecoveryScenario* scenario)
@@ -281,17 +284,11 @@ std::wstring CheckObjectState(IRecoveryScenario* scenario)
 
 HRESULT BuildError(IRecoveryScenario** out)
 {
-    CComPtr<IRecoveryScenario> scenario;
-    CComPtr<IErrorRecoveryTrigger> trigger;
-    HRESULT hr = Make(L"Orrin.ReplayRecoveryScenario", scenario);
-    if (SUCCEEDED(hr)) hr = Make(L"Orrin.ErrorRecoveryTrigger", trigger);
-    if (SUCCEEDED(hr)) hr = trigger->put_ErrorCode(static_cast<HRESULT>(0x80040202));
-    SAFEARRAY* operations = nullptr;
-    if (SUCCEEDED(hr)) hr = SingleAction(&operations);
-    if (SUCCEEDED(hr)) hr = Finish(scenario, 6, trigger, operations, L"Object not found");
-    if (operations) SafeArrayDestroy(operations);
-    if (SUCCEEDED(hr)) *out = scenario.Detach();
-    return hr;
+    auto configure = [](IErrorRecoveryTrigger* trigger) {
+        return trigger->put_ErrorCode(static_cast<HRESULT>(0x80040202));
+    };
+    return BuildScenario<IErrorRecoveryTrigger>(L"Orrin.ErrorRecoveryTrigger", configure, SingleAction, 6,
+                                                L"Object not found", out);
 }
 
 std::wstring CheckError(IRecoveryScenario* scenario)
@@ -307,19 +304,14 @@ std::wstring CheckError(IRecoveryScenario* scenario)
 
 HRESULT BuildCrash(IRecoveryScenario** out)
 {
-    CComPtr<IRecoveryScenario> scenario;
-    CComPtr<ICrashRecoveryTrigger> trigger;
-    HRESULT hr = Make(L"Orrin.ReplayRecoveryScenario", scenario);
-    if (SUCCEEDED(hr)) hr = Make(L"Orrin.CrashRecoveryTrigger", trigger);
-    SAFEARRAY* names = TextArray({L"app.exe", L"Ünïcode.exe"});
-    if (SUCCEEDED(hr)) hr = trigger->put_ProcessNames(names);
-    SafeArrayDestroy(names);
-    SAFEARRAY* operations = nullptr;
-    if (SUCCEEDED(hr)) hr = SingleAction(&operations);
-    if (SUCCEEDED(hr)) hr = Finish(scenario, 8, trigger, operations, L"Crash; restart Windows");
-    if (operations) SafeArrayDestroy(operations);
-    if (SUCCEEDED(hr)) *out = scenario.Detach();
-    return hr;
+    auto configure = [](ICrashRecoveryTrigger* trigger) {
+        SAFEARRAY* names = TextArray({L"app.exe", L"Ünïcode.exe"});
+        HRESULT hr = trigger->put_ProcessNames(names);
+        SafeArrayDestroy(names);
+        return hr;
+    };
+    return BuildScenario<ICrashRecoveryTrigger>(L"Orrin.CrashRecoveryTrigger", configure, SingleAction, 8,
+                                                L"Crash; restart Windows", out);
 }
 
 std::wstring CheckCrash(IRecoveryScenario* scenario)
