@@ -70,9 +70,7 @@ void OperationClickPP::DoDataExchange(CDataExchange* dx)
 BOOL OperationClickPP::OnInitDialog()
 {
     WizardPPBase::OnInitDialog();
-    auto hand = static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_WIZ_POINTING_HAND), IMAGE_ICON, 32, 32, LR_SHARED));
-    if (m_pointingHand.m_hWnd) m_pointingHand.SetIcon(hand);
+    if (m_pointingHand.m_hWnd) m_pointingHand.SetIcon(LoadSharedIcon(IDI_WIZ_POINTING_HAND, 32));
     m_choice = kEnter;
     UpdateData(FALSE);
     return TRUE;

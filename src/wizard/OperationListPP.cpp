@@ -25,11 +25,6 @@ bool ReadFunctionCall(IRecoveryAction* action, CComBSTR& function, CComBSTR& lib
     return true;
 }
 
-HICON LoadSmallIcon(UINT id)
-{
-    return static_cast<HICON>(::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, LR_SHARED));
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(OperationListPP, WizardPPBase)
@@ -87,7 +82,7 @@ BOOL OperationListPP::OnInitDialog()
     const std::pair<int, UINT> icons[] = {
         {IDC_WIZ_MOVE_UP, IDI_WIZ_MOVE_UP}, {IDC_WIZ_MOVE_DOWN, IDI_WIZ_MOVE_DOWN}, {IDC_WIZ_DELETE_OPERATION, IDI_WIZ_DELETE_OPERATION}};
     for (const auto& [control, icon] : icons)
-        SendDlgItemMessage(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(LoadSmallIcon(icon)));
+        SendDlgItemMessage(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(LoadSharedIcon(icon, 16)));
 
     LOGFONTW logFont{};
     HFONT font = m_emptyListMessage.GetFont();

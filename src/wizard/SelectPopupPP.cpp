@@ -117,9 +117,8 @@ BOOL SelectPopupPP::OnInitDialog()
     WizardPS* sheet = GetWizardSheet();
     if (!sheet) return TRUE;
 
-    auto hand = static_cast<HICON>(::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_WIZ_POINTING_HAND),
-                                                IMAGE_ICON, 32, 32, LR_SHARED));
-    SendDlgItemMessage(IDC_WIZ_POINTING_HAND, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(hand));
+    SendDlgItemMessage(IDC_WIZ_POINTING_HAND, BM_SETIMAGE, IMAGE_ICON,
+                       reinterpret_cast<LPARAM>(LoadSharedIcon(IDI_WIZ_POINTING_HAND, 32)));
 
     if constexpr (edition::kIs11) {
         GetDlgControl(IDC_WIZ_POPUP_TITLE_EDITOR, IID_ISmartRegexpEditor, reinterpret_cast<void**>(&m_titleEditor));

@@ -1,5 +1,6 @@
 #include "wizard/WizardPPBase.h"
 
+#include "core/ModuleState.h"
 #include "parts/wizard_ids.h"
 #include "shared/Help.h"
 #include "shared/HostServices.h"
@@ -108,3 +109,9 @@ WizardPS* WizardPPBase::GetWizardSheet() const
 }
 
 void WizardPPBase::ShowHelp(const wchar_t* topic) { ShowHelpTopic(m_hWnd, topic, nullptr); }
+
+HICON WizardPPBase::LoadSharedIcon(UINT id, int size)
+{
+    return static_cast<HICON>(
+        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_SHARED));
+}

@@ -66,6 +66,8 @@ public:
 protected:
     // Opens the page's help topic.
     void ShowHelp(const wchar_t* topic);
+    // An icon of the resource module at the given square size; shared, so never destroyed by the caller.
+    static HICON LoadSharedIcon(UINT id, int size);
 
     std::unique_ptr<WindowHider> m_windowHider;
     WizardPagePosition m_position = kMiddlePage;
