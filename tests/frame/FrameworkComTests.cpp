@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
+#include "AggregateOuter.h"
 #include "ScratchRegistry.h"
 #include "com/ComBSTR.h"
 #include "com/ComModule.h"
@@ -19,8 +20,6 @@ namespace {
 
 // {6F1D2C40-1B7A-4C55-9E0B-3A1F0C7D5E11}
 const CLSID CLSID_Probe = {0x6f1d2c40, 0x1b7a, 0x4c55, {0x9e, 0x0b, 0x3a, 0x1f, 0x0c, 0x7d, 0x5e, 0x11}};
-// {6F1D2C41-1B7A-4C55-9E0B-3A1F0C7D5E11}: an interface only the test's outer object answers.
-const IID IID_OuterOnly = {0x6f1d2c41, 0x1b7a, 0x4c55, {0x9e, 0x0b, 0x3a, 0x1f, 0x0c, 0x7d, 0x5e, 0x11}};
 
 int g_finalReleases = 0;
 HRESULT g_constructResult = S_OK;
@@ -82,26 +81,6 @@ public:
     STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
     STDMETHOD_(ULONG, Release)() override { return --refs; }
     ULONG refs = 0;
-};
-
-// The controlling object of an aggregation: answers IUnknown and IID_OuterOnly itself, delegates the rest.
-class Outer : public IUnknown {
-public:
-    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_OuterOnly)) {
-            *out = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
-    STDMETHOD_(ULONG, Release)() override { return --refs; }
-    ULONG refs = 1;
-    IUnknown* inner = nullptr;
 };
 
 class ObjectModel : public ::testing::Test {
@@ -223,7 +202,7 @@ TEST_F(ObjectModel, AggregationOnlyThroughTheInnerIUnknown)
 {
     CComPtr<IClassFactory> factory;
     ASSERT_EQ(g_testModule.GetClassObject(CLSID_Probe, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-    Outer outer;
+    AggregateOuter outer;
 
     for (const IID* iid : {&IID_IPersistStream, &IID_IPersist, &IID_IDispatch}) {
         void* out = reinterpret_cast<void*>(1);
@@ -244,7 +223,7 @@ TEST_F(ObjectModel, AggregationOnlyThroughTheInnerIUnknown)
     EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
     identity->Release();
     IUnknown* outerOnly = nullptr;
-    EXPECT_EQ(file->QueryInterface(IID_OuterOnly, reinterpret_cast<void**>(&outerOnly)), S_OK);
+    EXPECT_EQ(file->QueryInterface(IID_OuterMarker, reinterpret_cast<void**>(&outerOnly)), S_OK);
     EXPECT_EQ(outerOnly, static_cast<IUnknown*>(&outer));
     if (outerOnly) outerOnly->Release();
     file->Release();

@@ -5,6 +5,7 @@
 #include <docobj.h>
 #include <gtest/gtest.h>
 #include <set>
+#include "AggregateOuter.h"
 #include "FrameTestSupport.h"
 #include "HostContracts.h"
 #include "com/ComBSTR.h"
@@ -165,32 +166,11 @@ TEST_F(Objects, QueryInterfaceMatrix)
     }
 }
 
-// The controlling object of an aggregation: it answers IUnknown and its own marker interface.
-const IID IID_OuterMarker = {0x0c2a7d61, 0x4f3e, 0x4b7a, {0x9d, 0x21, 0x6e, 0x55, 0x10, 0x3a, 0x88, 0x01}};
-class Outer : public IUnknown {
-public:
-    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_OuterMarker)) {
-            *out = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
-    STDMETHOD_(ULONG, Release)() override { return --refs; }
-    ULONG refs = 1;
-    IUnknown* inner = nullptr;
-};
-
 TEST_F(Objects, Aggregation)
 {
     for (const ClassInfo& c : EditionClasses()) {
         SCOPED_TRACE(testing::Message() << "class " << GuidText(c.clsid));
-        Outer outer;
+        AggregateOuter outer;
         for (const IID* iid : {c.primary, &IID_IDispatch}) {
             void* out = reinterpret_cast<void*>(1);
             EXPECT_EQ(CoCreateInstance(c.clsid, &outer, CLSCTX_INPROC_SERVER, *iid, &out), CLASS_E_NOAGGREGATION);
