@@ -35,6 +35,17 @@ struct ObjectMapEntry {
     }                                                                                                     \
     ;
 
+// The server exports of a library whose classes all come from the module's object map and whose
+// registration is one registrar script in its resources: it may unload once nothing holds a lock.
+#define FW_SCRIPT_REGISTERED_SERVER_EXPORTS(module, registrarId)                                          \
+    STDAPI DllCanUnloadNow() { return (module).GetLockCount() == 0 ? S_OK : S_FALSE; }                     \
+    STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)                                      \
+    {                                                                                                     \
+        return (module).GetClassObject(clsid, iid, out);                                                  \
+    }                                                                                                     \
+    STDAPI DllRegisterServer() { return (module).UpdateRegistryFromResource(registrarId, TRUE); }          \
+    STDAPI DllUnregisterServer() { return (module).UpdateRegistryFromResource(registrarId, FALSE); }
+
 class CComModule {
 public:
     CComModule() noexcept;

@@ -28,10 +28,4 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     return TRUE;
 }
 
-STDAPI DllCanUnloadNow() { return g_module.GetLockCount() == 0 ? S_OK : S_FALSE; }
-
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) { return g_module.GetClassObject(clsid, iid, out); }
-
-STDAPI DllRegisterServer() { return g_module.UpdateRegistryFromResource(IDR_HOSTWIZARDCONTROLS, TRUE); }
-
-STDAPI DllUnregisterServer() { return g_module.UpdateRegistryFromResource(IDR_HOSTWIZARDCONTROLS, FALSE); }
+FW_SCRIPT_REGISTERED_SERVER_EXPORTS(g_module, IDR_HOSTWIZARDCONTROLS)
