@@ -68,29 +68,31 @@ TestProperty* TestNode::Find(const wchar_t* propertyName)
     return nullptr;
 }
 
-HRESULT WrapTestNode(const std::shared_ptr<TestTree>& tree, TestNode* node, REFIID iid, void** out)
+namespace {
+
+// A new object of class T over the node, answered as iid.
+template <class T>
+HRESULT WrapNodeAs(const std::shared_ptr<TestTree>& tree, TestNode* node, REFIID iid, void** out)
 {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (node->object) return static_cast<IStandinNode*>(node->object)->QueryInterface(iid, out);
-    if (node->IsWindow()) {
-        CComObject<CTestWindow>* object = nullptr;
-        HRESULT hr = CComObject<CTestWindow>::CreateInstance(&object);
-        if (FAILED(hr)) return hr;
-        object->Attach(tree, node);
-        object->AddRef();
-        hr = object->QueryInterface(iid, out);
-        object->Release();
-        return hr;
-    }
-    CComObject<CTestObject>* object = nullptr;
-    HRESULT hr = CComObject<CTestObject>::CreateInstance(&object);
+    CComObject<T>* object = nullptr;
+    HRESULT hr = CComObject<T>::CreateInstance(&object);
     if (FAILED(hr)) return hr;
     object->Attach(tree, node);
     object->AddRef();
     hr = object->QueryInterface(iid, out);
     object->Release();
     return hr;
+}
+
+} // namespace
+
+HRESULT WrapTestNode(const std::shared_ptr<TestTree>& tree, TestNode* node, REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (node->object) return static_cast<IStandinNode*>(node->object)->QueryInterface(iid, out);
+    if (node->IsWindow()) return WrapNodeAs<CTestWindow>(tree, node, iid, out);
+    return WrapNodeAs<CTestObject>(tree, node, iid, out);
 }
 
 HRESULT CreateTestObject(const wchar_t* className, const wchar_t* name, IStandinTestObject** out)
