@@ -19,6 +19,18 @@ struct Seen {
     long value = 0;
     std::wstring text;
     short flag = 0;
+
+    void Changed(long changed)
+    {
+        ++events;
+        value = changed;
+    }
+    void Named(BSTR named, short namedFlag)
+    {
+        ++events;
+        text = named ? named : L"";
+        flag = namedFlag;
+    }
 };
 
 void FireFrom(CWnd& wnd, long value, const wchar_t* text)
@@ -53,16 +65,10 @@ protected:
     void OnFire() { FireFrom(*this, fireValue, L"hello"); }
     void OnChanged(long value)
     {
-        ++seen.events;
-        seen.value = value;
+        seen.Changed(value);
         if (value == 13) throw std::runtime_error("event handler failed");
     }
-    void OnNamed(BSTR text, short flag)
-    {
-        ++seen.events;
-        seen.text = text ? text : L"";
-        seen.flag = flag;
-    }
+    void OnNamed(BSTR text, short flag) { seen.Named(text, flag); }
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 };
@@ -88,17 +94,8 @@ protected:
         return CPropertyPage::OnInitDialog();
     }
     void OnFire() { FireFrom(*this, 7, L"from the page"); }
-    void OnChanged(long value)
-    {
-        ++seen.events;
-        seen.value = value;
-    }
-    void OnNamed(BSTR text, short flag)
-    {
-        ++seen.events;
-        seen.text = text ? text : L"";
-        seen.flag = flag;
-    }
+    void OnChanged(long value) { seen.Changed(value); }
+    void OnNamed(BSTR text, short flag) { seen.Named(text, flag); }
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 };
