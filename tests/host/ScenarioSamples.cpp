@@ -1,4 +1,5 @@
 #include "ScenarioSamples.h"
+#include "HostTestSupport.h"
 #include "StandinScript.h"
 #include "com/ComBSTR.h"
 #include "com/ComVariant.h"
@@ -38,22 +39,6 @@ SAFEARRAY* TextArray(std::initializer_list<const wchar_t*> texts)
         ++i;
     }
     return array;
-}
-
-std::vector<std::wstring> ReadTexts(SAFEARRAY* array)
-{
-    std::vector<std::wstring> texts;
-    if (!array) return texts;
-    LONG low = 0, high = -1;
-    SafeArrayGetLBound(array, 1, &low);
-    SafeArrayGetUBound(array, 1, &high);
-    for (LONG i = low; i <= high; ++i) {
-        CComBSTR text;
-        SafeArrayGetElement(array, &i, &text);
-        texts.emplace_back(text.m_str ? text.m_str : L"");
-    }
-    SafeArrayDestroy(array);
-    return texts;
 }
 
 // The four actions of the pop-up sample, in the order they run.
@@ -162,7 +147,7 @@ std::wstring CheckActions(IRecoveryScenario* scenario)
     CComQIPtr<IProcessControlRecoveryAction> close(list[3].p);
     SAFEARRAY* names = nullptr;
     if (!close || FAILED(close->get_ProcessNames(&names))) return L"process names";
-    std::vector<std::wstring> closed = ReadTexts(names);
+    std::vector<std::wstring> closed = TakeTexts(names);
     if (closed != std::vector<std::wstring>{kProcesses[0], kProcesses[1]}) return L"process names";
     return L"";
 }
@@ -322,7 +307,7 @@ std::wstring CheckCrash(IRecoveryScenario* scenario)
     CComQIPtr<ICrashRecoveryTrigger> crash(trigger.p);
     SAFEARRAY* names = nullptr;
     if (!crash || FAILED(crash->get_ProcessNames(&names))) return L"crash process names";
-    if (ReadTexts(names) != std::vector<std::wstring>{L"app.exe", L"Ünïcode.exe"}) return L"crash process names";
+    if (TakeTexts(names) != std::vector<std::wstring>{L"app.exe", L"Ünïcode.exe"}) return L"crash process names";
     return L"";
 }
 
@@ -343,7 +328,7 @@ std::wstring CheckScenarioFile(IRecoveryRepository* repository)
 {
     SAFEARRAY* names = nullptr;
     if (FAILED(repository->GetScenarioNames(&names))) return L"no names";
-    std::vector<std::wstring> read = ReadTexts(names);
+    std::vector<std::wstring> read = TakeTexts(names);
     const std::vector<ScenarioSample>& samples = ScenarioSamples();
     if (read.size() != samples.size()) return L"name count " + std::to_wstring(read.size());
     for (size_t i = 0; i < samples.size(); ++i) {
