@@ -33,16 +33,23 @@ bool VectorBounds(SAFEARRAY* array, LONG& low, LONG& high)
     return SUCCEEDED(::SafeArrayGetLBound(array, 1, &low)) && SUCCEEDED(::SafeArrayGetUBound(array, 1, &high));
 }
 
+// Takes the array a getter hands back; false when the getter fails, freeing whatever it left behind.
+template <class Getter>
+bool TakeArray(Getter get, ArrayHolder& array)
+{
+    SAFEARRAY* raw = nullptr;
+    const HRESULT hr = get(&raw);
+    array.reset(raw);
+    if (FAILED(hr)) array.reset();
+    return SUCCEEDED(hr);
+}
+
 bool ClickButtonDetails(IRecoveryAction* action, CString& details)
 {
     CComQIPtr<IObjectAccessorRecoveryAction> accessor(action);
     if (!accessor) return false;
-    SAFEARRAY* raw = nullptr;
-    if (FAILED(accessor->get_Arguments(&raw))) {
-        if (raw) ::SafeArrayDestroy(raw);
-        return false;
-    }
-    ArrayHolder arguments(raw);
+    ArrayHolder arguments;
+    if (!TakeArray([&](SAFEARRAY** out) { return accessor->get_Arguments(out); }, arguments)) return false;
     VARTYPE type = VT_EMPTY;
     LONG low = 0, high = -1;
     if (!arguments || FAILED(::SafeArrayGetVartype(arguments.get(), &type)) || type != VT_VARIANT ||
@@ -73,12 +80,8 @@ bool CloseProcessDetails(IRecoveryAction* action, CString& details)
 {
     CComQIPtr<IProcessControlRecoveryAction> processes(action);
     if (!processes) return false;
-    SAFEARRAY* raw = nullptr;
-    if (FAILED(processes->get_ProcessNames(&raw))) {
-        if (raw) ::SafeArrayDestroy(raw);
-        return false;
-    }
-    ArrayHolder names(raw);
+    ArrayHolder names;
+    if (!TakeArray([&](SAFEARRAY** out) { return processes->get_ProcessNames(out); }, names)) return false;
     if (!names) return true; // no processes: nothing to show
     VARTYPE type = VT_EMPTY;
     LONG low = 0, high = -1;
@@ -98,12 +101,8 @@ bool KeyboardDetails(IRecoveryAction* action, CString& details)
 {
     CComQIPtr<IKeyboardSimulatorRecoveryAction> keyboard(action);
     if (!keyboard) return false;
-    SAFEARRAY* raw = nullptr;
-    if (FAILED(keyboard->get_KeyEvents(&raw))) {
-        if (raw) ::SafeArrayDestroy(raw);
-        return false;
-    }
-    ArrayHolder events(raw);
+    ArrayHolder events;
+    if (!TakeArray([&](SAFEARRAY** out) { return keyboard->get_KeyEvents(out); }, events)) return false;
     if (!events) return true;
     VARTYPE type = VT_EMPTY;
     LONG low = 0, high = -1;
