@@ -80,6 +80,28 @@ HRESULT TakeFailure(State& s, const std::wstring& target)
     return hr;
 }
 
+// The user a file is held by in one of the per-file user tables (locks, check-outs); empty when none.
+using FileUsers = std::map<std::wstring, std::wstring, NoCase> State::*;
+
+std::wstring FileUser(FileUsers table, const wchar_t* path)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    auto it = (s.*table).find(path ? path : L"");
+    return it == (s.*table).end() ? std::wstring() : it->second;
+}
+
+// An empty or null user clears the entry.
+void SetFileUser(FileUsers table, const wchar_t* path, const wchar_t* user)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!user || !*user)
+        (s.*table).erase(path ? path : L"");
+    else
+        (s.*table)[path ? path : L""] = user;
+}
+
 std::wstring Quote(const wchar_t* text)
 {
     if (!text) return L"null";
@@ -303,41 +325,13 @@ void Reset()
     Replace(s.hostRack, nullptr);
 }
 
-std::wstring LockOwner(const wchar_t* path)
-{
-    State& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    auto it = s.locks.find(path ? path : L"");
-    return it == s.locks.end() ? std::wstring() : it->second;
-}
+std::wstring LockOwner(const wchar_t* path) { return FileUser(&State::locks, path); }
 
-void SetLockOwner(const wchar_t* path, const wchar_t* user)
-{
-    State& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    if (!user || !*user)
-        s.locks.erase(path ? path : L"");
-    else
-        s.locks[path ? path : L""] = user;
-}
+void SetLockOwner(const wchar_t* path, const wchar_t* user) { SetFileUser(&State::locks, path, user); }
 
-std::wstring CheckedOutUser(const wchar_t* path)
-{
-    State& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    auto it = s.checkouts.find(path ? path : L"");
-    return it == s.checkouts.end() ? std::wstring() : it->second;
-}
+std::wstring CheckedOutUser(const wchar_t* path) { return FileUser(&State::checkouts, path); }
 
-void SetCheckedOutUser(const wchar_t* path, const wchar_t* user)
-{
-    State& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    if (!user || !*user)
-        s.checkouts.erase(path ? path : L"");
-    else
-        s.checkouts[path ? path : L""] = user;
-}
+void SetCheckedOutUser(const wchar_t* path, const wchar_t* user) { SetFileUser(&State::checkouts, path, user); }
 
 void SetPickedObject(IUnknown* object) { Replace(state().picked, object); }
 IUnknown* PickedObject() { return Get(state().picked); }
