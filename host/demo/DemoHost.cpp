@@ -8,8 +8,10 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+#include <memory>
 #include "DialogCamera.h"
 #include "HostContracts.h"
+#include "WizardWalk.h"
 #include "StandinScript.h"
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
@@ -261,8 +263,22 @@ int RunDemo(const Options& options)
                 CallBySlot(object, L"Repository", INVOKE_PROPERTYPUT, repository);
             }
         }
+        // Unattended, the wizard is walked along its main road instead of being cancelled on its first stop.
+        std::unique_ptr<WizardWalk> walk;
+        if (progId == L"Orrin.RecoveryWizard" && !options.screenshots.empty()) {
+            camera.Stop();
+            walk = std::make_unique<WizardWalk>(options.screenshots, mainWindow);
+            walk->Start();
+        }
         hr = CallBySlot(object, L"DoModal", INVOKE_FUNC, nullptr);
-        DescribeResult(progId, hr, object, !options.screenshots.empty());
+        if (walk) {
+            walk->Stop();
+            Report(L"%ls: walked %u page(s) of the wizard's main road%ls\n", progId.c_str(),
+                   static_cast<unsigned>(walk->Saved().size()), walk->Finished() ? L" to Finish" : L"");
+            for (const std::wstring& path : walk->Failed()) Report(L"demo host: no picture could be saved as %ls\n", path.c_str());
+            camera.Start();
+        }
+        DescribeResult(progId, hr, object, !options.screenshots.empty() && !walk);
         shownAny = shownAny || hr != E_NOTIMPL;
     }
     camera.Stop();

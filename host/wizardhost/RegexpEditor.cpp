@@ -306,7 +306,11 @@ void CRegexpEditor::CreateEdit(const wchar_t* text)
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), ThisModule(), nullptr);
     m_settingText = false;
     if (!m_edit) return;
-    ::SendMessageW(m_edit, WM_SETFONT, ::SendMessageW(::GetParent(m_window), WM_GETFONT, 0, 0), FALSE);
+    // The dialog's font: the nearest window above that has one (the control's host window has none).
+    WPARAM font = 0;
+    for (HWND above = ::GetParent(m_window); above && !font; above = ::GetParent(above))
+        font = static_cast<WPARAM>(::SendMessageW(above, WM_GETFONT, 0, 0));
+    ::SendMessageW(m_edit, WM_SETFONT, font, FALSE);
     ::EnableWindow(m_edit, m_enabled);
 }
 

@@ -4,6 +4,7 @@
 
 #include "com/ComObject.h"
 #include "core/ModuleState.h"
+#include "core/WinApp.h"
 #include "ui/Wnd.h"
 #include "wizard/RecoveryWizard.h"
 #include "wizard/WizardPS.h"
@@ -47,8 +48,10 @@ void WizardTest::SetUp()
     ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     library_ = ::LoadLibraryW(MENDPANE_DLL);
     ASSERT_NE(nullptr, library_) << "loading the edition's library";
-    // The wizard class of this exe takes its templates and texts from the edition's library.
+    // The wizard class of this exe takes its templates and texts from the edition's library, and hosts the
+    // editor controls as the library's application object does.
     fw::SetLibraryModule(library_);
+    AfxEnableControlContainer();
     ASSERT_EQ(S_OK, script_.CoCreateInstance(L"HostStandins.Script", nullptr, CLSCTX_INPROC_SERVER));
     ASSERT_EQ(S_OK, script_->Reset());
     ASSERT_EQ(S_OK, pointing_.CoCreateInstance(L"HostStandins.Pointing", nullptr, CLSCTX_INPROC_SERVER));
