@@ -243,6 +243,7 @@ int RunDemo(const Options& options)
         camera.Start();
     }
     bool shownAny = false;
+    size_t walkedPictures = 0;
     for (const std::wstring& progId : options.objects) {
         CComPtr<IUnknown> object;
         HRESULT hr = object.CoCreateInstance(progId.c_str(), nullptr, CLSCTX_ALL);
@@ -273,6 +274,7 @@ int RunDemo(const Options& options)
         hr = CallBySlot(object, L"DoModal", INVOKE_FUNC, nullptr);
         if (walk) {
             walk->Stop();
+            walkedPictures += walk->Saved().size();
             Report(L"%ls: walked %u page(s) of the wizard's main road%ls\n", progId.c_str(),
                    static_cast<unsigned>(walk->Saved().size()), walk->Finished() ? L" to Finish" : L"");
             for (const std::wstring& path : walk->Failed()) Report(L"demo host: no picture could be saved as %ls\n", path.c_str());
@@ -282,9 +284,12 @@ int RunDemo(const Options& options)
         shownAny = shownAny || hr != E_NOTIMPL;
     }
     camera.Stop();
+    // Pictures come from the camera (other windows) and from the wizard walk (its pages).
+    size_t pictures = camera.Saved().size();
+    pictures += walkedPictures;
     if (!shownAny) Report(L"demo host: Mendpane's dialogs do not exist yet, so no window was shown.\n");
     if (!options.screenshots.empty()) {
-        Report(L"demo host: %u screenshot(s) saved in %ls\n", static_cast<unsigned>(camera.Saved().size()),
+        Report(L"demo host: %u screenshot(s) saved in %ls\n", static_cast<unsigned>(pictures),
                options.screenshots.c_str());
         for (const std::wstring& caption : camera.Failed())
             Report(L"demo host: no picture could be saved of \"%ls\"\n", caption.c_str());
