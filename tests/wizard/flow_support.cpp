@@ -1,4 +1,5 @@
 #include "flow_support.h"
+#include "standin_session.h"
 
 #include <commctrl.h>
 
@@ -43,6 +44,28 @@ HRESULT ErrorCodeOf(IUnknown* trigger)
 
 // ---- the fixture ------------------------------------------------------------------------------------------
 
+void OpenStandinSession(CComPtr<IHostScript>& script, CComPtr<IObjectRack>& rack,
+                        CComPtr<IRecoveryRepository>& repository)
+{
+    ASSERT_EQ(S_OK, script.CoCreateInstance(L"HostStandins.Script", nullptr, CLSCTX_INPROC_SERVER));
+    ASSERT_EQ(S_OK, script->Reset());
+    ASSERT_EQ(S_OK, script->CreateRack(&rack));
+    ASSERT_EQ(S_OK, repository.CoCreateInstance(L"Orrin.RecoveryRepository"));
+    CComQIPtr<IObjectRackClient> client(repository.p);
+    ASSERT_TRUE(client);
+    ASSERT_EQ(S_OK, client->SetRack(rack));
+    ASSERT_EQ(S_OK, repository->Open(nullptr, 0));
+}
+
+void CloseStandinSession(CComPtr<IHostScript>& script, CComPtr<IObjectRack>& rack,
+                         CComPtr<IRecoveryRepository>& repository)
+{
+    repository.Release();
+    rack.Release();
+    if (script) script->Reset();
+    script.Release();
+}
+
 void WizardTest::SetUp()
 {
     ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
@@ -52,26 +75,16 @@ void WizardTest::SetUp()
     // editor controls as the library's application object does.
     fw::SetLibraryModule(library_);
     AfxEnableControlContainer();
-    ASSERT_EQ(S_OK, script_.CoCreateInstance(L"HostStandins.Script", nullptr, CLSCTX_INPROC_SERVER));
-    ASSERT_EQ(S_OK, script_->Reset());
     ASSERT_EQ(S_OK, pointing_.CoCreateInstance(L"HostStandins.Pointing", nullptr, CLSCTX_INPROC_SERVER));
     ASSERT_EQ(S_OK, pointing_->Reset());
-    ASSERT_EQ(S_OK, script_->CreateRack(&rack_));
-    ASSERT_EQ(S_OK, repository_.CoCreateInstance(L"Orrin.RecoveryRepository"));
-    CComQIPtr<IObjectRackClient> client(repository_.p);
-    ASSERT_TRUE(client);
-    ASSERT_EQ(S_OK, client->SetRack(rack_));
-    ASSERT_EQ(S_OK, repository_->Open(nullptr, 0));
+    OpenStandinSession(script_, rack_, repository_);
 }
 
 void WizardTest::TearDown()
 {
-    repository_.Release();
-    rack_.Release();
     if (pointing_) pointing_->Reset();
     pointing_.Release();
-    if (script_) script_->Reset();
-    script_.Release();
+    CloseStandinSession(script_, rack_, repository_);
     ::CoUninitialize();
 }
 

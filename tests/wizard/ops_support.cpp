@@ -1,4 +1,5 @@
 #include "ops_support.h"
+#include "standin_session.h"
 
 #include <ole2.h>
 
@@ -74,22 +75,12 @@ void LibraryResources::TearDown()
 void StandinTest::SetUp()
 {
     LibraryResources::SetUp();
-    ASSERT_EQ(S_OK, script_.CoCreateInstance(L"HostStandins.Script", nullptr, CLSCTX_INPROC_SERVER));
-    ASSERT_EQ(S_OK, script_->Reset());
-    ASSERT_EQ(S_OK, script_->CreateRack(&rack_));
-    ASSERT_EQ(S_OK, repository_.CoCreateInstance(L"Orrin.RecoveryRepository"));
-    CComQIPtr<IObjectRackClient> client(repository_.p);
-    ASSERT_TRUE(client);
-    ASSERT_EQ(S_OK, client->SetRack(rack_));
-    ASSERT_EQ(S_OK, repository_->Open(nullptr, 0));
+    flowtest::OpenStandinSession(script_, rack_, repository_);
 }
 
 void StandinTest::TearDown()
 {
-    repository_.Release();
-    rack_.Release();
-    if (script_) script_->Reset();
-    script_.Release();
+    flowtest::CloseStandinSession(script_, rack_, repository_);
     LibraryResources::TearDown();
 }
 
