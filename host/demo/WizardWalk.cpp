@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "DialogCamera.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "ui/Wnd.h"
 
 namespace {

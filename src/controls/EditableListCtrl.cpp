@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "controls/InPlaceEdit.h"
-#include "parts/controls_ids.h"
+#include "subsystems/controls_ids.h"
 
 CInPlaceEdit* CEditableListCtrl::EditSubItem(int item, int column)
 {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "com/ComBSTR.h"
-#include "parts/controls_ids.h"
+#include "subsystems/controls_ids.h"
 #include "shared/HostServices.h"
 
 namespace {

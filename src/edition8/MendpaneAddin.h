@@ -7,7 +7,7 @@
 #include "com/ComPtr.h"
 #include "frame/ObjectRackClient.h"
 #include "frame/Registration.h"
-#include "parts/frame_ids.h"
+#include "subsystems/frame_ids.h"
 
 // The command that opens the Recovery Scenario Manager.
 inline constexpr ULONG ID_RECOVERY_MANAGER = 129;

@@ -9,7 +9,7 @@
 #include "com/DispatchImpl.h"
 #include "frame/ObjectRackClient.h"
 #include "frame/Registration.h"
-#include "parts/frame_ids.h"
+#include "subsystems/frame_ids.h"
 
 #if MENDPANE_EDITION == 8
 using RecoveryAddDlgDispatch = IDispatchImpl<IRecoveryAddDlg>;

@@ -6,7 +6,7 @@
 #include "com/ComObject.h"
 #include "frame/ObjectRackClient.h"
 #include "frame/Registration.h"
-#include "parts/frame_ids.h"
+#include "subsystems/frame_ids.h"
 
 class CRecoveryDlg : public CComObjectRootEx<CComSingleThreadModel>,
                      public CComCoClass<CRecoveryDlg, &CLSID_RecoveryDlg>,

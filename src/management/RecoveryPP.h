@@ -4,7 +4,7 @@
 #include "Mendpane.h"
 #include "com/ComObject.h"
 #include "frame/Registration.h"
-#include "parts/frame_ids.h"
+#include "subsystems/frame_ids.h"
 
 class CRecoveryPP : public CComObjectRootEx<CComSingleThreadModel>,
                     public CComCoClass<CRecoveryPP, &CLSID_RecoveryPP>,

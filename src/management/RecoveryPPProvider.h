@@ -6,7 +6,7 @@
 #include "com/ComObject.h"
 #include "frame/ObjectRackClient.h"
 #include "frame/Registration.h"
-#include "parts/frame_ids.h"
+#include "subsystems/frame_ids.h"
 
 class CRecoveryPPSpecifier : public CComObjectRootEx<CComSingleThreadModel>,
                              public CComCoClass<CRecoveryPPSpecifier, &CLSID_RecoveryPPSpecifier>,

@@ -5,7 +5,7 @@
 #include "com/DispatchImpl.h"
 #include "frame/ObjectRackClient.h"
 #include "frame/Registration.h"
-#include "parts/frame_ids.h"
+#include "subsystems/frame_ids.h"
 
 class CScenarioProperties : public CComObjectRootEx<CComSingleThreadModel>,
                             public CComCoClass<CScenarioProperties, &CLSID_ScenarioProperties>,

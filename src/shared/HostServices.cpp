@@ -7,7 +7,7 @@
 #include "com/ComError.h"
 #include "shared/PathMarkers.h"
 
-#include "resources/parts/shared_ids.h"
+#include "resources/subsystems/shared_ids.h"
 
 #include <commdlg.h>
 #include <shlwapi.h>

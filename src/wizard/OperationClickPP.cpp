@@ -6,7 +6,7 @@
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
 #include "core/ModuleState.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "shared/HostServices.h"
 #include "shared/PellSafeArray.h"
 #include "shared/WindowUtils.h"

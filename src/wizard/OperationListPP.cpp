@@ -4,7 +4,7 @@
 
 #include "core/ModuleState.h"
 #include "frame/Edition.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "shared/HostServices.h"
 #include "ui/DataExchange.h"
 #include "wizard/TestFlowPP.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/ModuleState.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "wizard/OperationClickPP.h"
 #include "wizard/OperationListPP.h"
 #include "wizard/ScenDescriptionPP.h"

@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "com/ComBSTR.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "shared/HostServices.h"
 #include "shared/WindowUtils.h"
 #include "ui/DataExchange.h"

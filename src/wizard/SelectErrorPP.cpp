@@ -2,7 +2,7 @@
 
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "shared/ErrorText.h"
 #include "ui/DataExchange.h"
 #include "wizard/WizardPS.h"

@@ -3,7 +3,7 @@
 #include "com/ComBSTR.h"
 #include "core/ModuleState.h"
 #include "frame/Edition.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "shared/HostServices.h"
 #include "shared/PellSafeArray.h"
 #include "shared/WindowUtils.h"

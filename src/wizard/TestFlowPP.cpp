@@ -1,6 +1,6 @@
 #include "wizard/TestFlowPP.h"
 
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "ui/DataExchange.h"
 #include "wizard/WizardPS.h"
 

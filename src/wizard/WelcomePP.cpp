@@ -1,6 +1,6 @@
 #include "wizard/WelcomePP.h"
 
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 
 BEGIN_MESSAGE_MAP(WelcomePP, WizardPPBase)
     ON_COMMAND(ID_HELP, OnHelp)

@@ -1,7 +1,7 @@
 #include "wizard/WizardPPBase.h"
 
 #include "core/ModuleState.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "shared/Help.h"
 #include "shared/HostServices.h"
 #include "ui/Firewall.h"

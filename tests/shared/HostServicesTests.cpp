@@ -7,7 +7,7 @@
 #include "StandinSession.h"
 #include "TestFolder.h"
 #include "TestResourceIds.h"
-#include "resources/parts/shared_ids.h"
+#include "resources/subsystems/shared_ids.h"
 
 #include <gtest/gtest.h>
 

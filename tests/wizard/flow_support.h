@@ -20,7 +20,7 @@
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
 #include "frame/Edition.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "support/DialogDriver.h"
 
 class WizardPS;

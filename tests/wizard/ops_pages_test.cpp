@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ops_support.h"
-#include "parts/wizard_ids.h"
+#include "subsystems/wizard_ids.h"
 #include "support/DialogDriver.h"
 #include "ui/MessageBox.h"
 #include "wizard/OperationClickPP.h"

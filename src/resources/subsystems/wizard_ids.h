@@ -27,7 +27,7 @@
 #define IDB_WIZ_TEST_FLOW 165
 #define IDB_WIZ_DESCRIPTION 166
 #define IDB_WIZ_SUMMARY 167
-// The pointing hand of the pages that pick from the screen (declared once, in wizard1.rc).
+// The pointing hand of the pages that pick from the screen (declared once, in wizard_triggers.rc).
 #define IDI_WIZ_POINTING_HAND 156
 
 // ---- controls every page has ---------------------------------------------------------------------------
