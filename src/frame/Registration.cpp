@@ -196,6 +196,13 @@ HRESULT UnregisterServerCounted(const wchar_t* typeLibIndex) noexcept
             CComBSTR helpFolder(L"");
             typeLibResult = ::RegisterTypeLib(typeLib, path.data(), helpFolder);
         } else {
+            // The system loads the library from its registered path to learn which interface keys to
+            // remove. That path is the bare name, found only along this process's search path (an
+            // uninstaller unregistering by full path from its own folder would fail with
+            // TYPE_E_INVALIDSTATE and leave every key behind): point it at the module's full path first.
+            const std::wstring full = g_module.GetModulePath(typeLibIndex);
+            CComBSTR helpFolder(L"");
+            if (!full.empty()) ::RegisterTypeLib(typeLib, const_cast<wchar_t*>(full.c_str()), helpFolder);
             typeLibResult = ::UnRegisterTypeLib(id.guid, id.major, id.minor, id.lcid, id.syskind);
         }
         if (FAILED(typeLibResult)) return typeLibResult;

@@ -53,6 +53,8 @@ inline std::wstring GuidText(REFGUID guid)
 // The edition's library, loaded from beside the test (the same file COM loads by its bare name).
 struct Library {
     Library() : module(LoadLibraryW(MENDPANE_DLL)) {}
+    // A copy of the library at a full path of its own.
+    explicit Library(const wchar_t* path) : module(LoadLibraryW(path)) {}
     ~Library()
     {
         if (module) FreeLibrary(module);

@@ -185,6 +185,43 @@ TEST_F(CountedRegistration, AClassThatCannotBeUnregisteredIsReported)
     }
 }
 
+// An uninstaller unregisters the library by its full path from a folder of its own: neither the
+// program's folder nor the current folder holds the library, so its bare registered name is found nowhere.
+TEST_F(CountedRegistration, UnregisteringByFullPathFromAnotherFolderLeavesNoKey)
+{
+    wchar_t temp[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring folder = std::wstring(temp) + L"mendpane_unregister_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    // Under a name of its own, so the copy beside this program cannot stand in for it.
+    const std::wstring copy = folder + L"\\MendpaneElsewhere.dll";
+    ASSERT_TRUE(CopyFileW(m_library.Path().c_str(), copy.c_str(), FALSE));
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(temp));
+    {
+        Library elsewhere(copy.c_str());
+        ASSERT_NE(elsewhere.module, nullptr);
+        ASSERT_EQ(elsewhere.Register(), S_OK);
+        ASSERT_EQ(elsewhere.Register(), S_OK);
+        EXPECT_EQ(ReadString(kTypeLibCountKey), L"MendpaneElsewhere.dll");
+        const std::wstring dispatchKey = L"Interface\\" + GuidText(IID_IRecoveryDlg);
+        EXPECT_TRUE(KeyExists(dispatchKey));
+
+        EXPECT_EQ(elsewhere.Unregister(), S_FALSE);
+        ExpectRegistered();
+        EXPECT_EQ(elsewhere.Unregister(), S_OK);
+        ExpectNothingLeft();
+        EXPECT_FALSE(KeyExists(dispatchKey)) << "the type library's interfaces go with it";
+        // Once everything is gone, a further unregistration finds nothing to remove and adds nothing.
+        EXPECT_EQ(elsewhere.Unregister(), E_FAIL);
+        ExpectNothingLeft();
+    }
+    SetCurrentDirectoryW(previous);
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 // The helpers on their own, on a key of their own.
 class CountKey : public ::testing::Test {
 protected:
