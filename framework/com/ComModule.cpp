@@ -70,12 +70,23 @@ CComModule::CComModule() noexcept
 
 CComModule::~CComModule()
 {
-    Term();
+    // At process exit the static objects go inside the loader's detach, where the libraries that made the
+    // type information may be gone: what is still held is left to the process's end. After an unload by
+    // FreeLibrary the application's ExitInstance has already terminated the module.
+    if (!ProcessShuttingDown()) Term();
     if (g_current == this) g_current = nullptr;
     DeleteCriticalSection(&m_cs);
 }
 
 CComModule* CComModule::Current() noexcept { return g_current; }
+
+bool CComModule::ProcessShuttingDown() noexcept
+{
+    using ShutdownFn = BOOLEAN(NTAPI*)();
+    static const auto inProgress = reinterpret_cast<ShutdownFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+    return inProgress && inProgress();
+}
 
 HRESULT CComModule::Init(fw::ObjectMapEntry* map, HINSTANCE instance, const GUID* libid) noexcept
 {
@@ -94,11 +105,12 @@ void CComModule::Term() noexcept
         infos.swap(m_typeInfos);
         typeLib = m_typeLib;
         m_typeLib = nullptr;
-    }
-    for (fw::ObjectMapEntry* e = m_map; e && e->pclsid; ++e) {
-        IUnknown* factory = e->pCF;
-        e->pCF = nullptr;
-        if (factory) factory->Release();
+        // Released under the lock: a factory's last release touches nothing but the module's count.
+        for (fw::ObjectMapEntry* e = m_map; e && e->pclsid; ++e) {
+            IUnknown* factory = e->pCF;
+            e->pCF = nullptr;
+            if (factory) factory->Release();
+        }
     }
     for (auto& info : infos) info.second->Release();
     if (typeLib) typeLib->Release();
@@ -110,15 +122,15 @@ HRESULT CComModule::GetClassObject(REFCLSID clsid, REFIID iid, void** out) noexc
     *out = nullptr;
     for (fw::ObjectMapEntry* e = m_map; e && e->pclsid; ++e) {
         if (!IsEqualCLSID(*e->pclsid, clsid)) continue;
+        // Any apartment may ask: the factory is made once under the lock and published whole, and a
+        // caller's reference is taken under the lock too, so Term cannot release it in between.
+        CriticalSectionLock lock(m_cs);
         if (!e->pCF) {
-            CriticalSectionLock lock(m_cs);
-            if (!e->pCF) {
-                IUnknown* factory = nullptr;
-                HRESULT hr = e->pfnGetClassObject(reinterpret_cast<void*>(e->pfnCreateInstance), IID_IUnknown,
-                                                  reinterpret_cast<void**>(&factory));
-                if (FAILED(hr)) return hr;
-                e->pCF = factory;
-            }
+            IUnknown* factory = nullptr;
+            HRESULT hr = e->pfnGetClassObject(reinterpret_cast<void*>(e->pfnCreateInstance), IID_IUnknown,
+                                              reinterpret_cast<void**>(&factory));
+            if (FAILED(hr)) return hr;
+            e->pCF = factory;
         }
         return e->pCF->QueryInterface(iid, out);
     }

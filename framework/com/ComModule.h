@@ -55,6 +55,8 @@ public:
 
     // The module object of this library (the last one constructed), or none.
     static CComModule* Current() noexcept;
+    // True while the process is exiting (the loader is detaching every library).
+    static bool ProcessShuttingDown() noexcept;
 
     // Records the map, the instance handle (resources and type library) and the type library's identifier.
     // Cheap: safe inside the DLL entry.
@@ -70,9 +72,7 @@ public:
 
     HINSTANCE GetModuleInstance() const noexcept { return m_instance; }
     HINSTANCE GetResourceInstance() const noexcept { return m_instance; }
-    HINSTANCE GetTypeLibInstance() const noexcept { return m_instance; }
     const GUID& GetLibId() const noexcept { return m_libid; }
-    const fw::ObjectMapEntry* GetObjectMap() const noexcept { return m_map; }
 
     // Standard registration over the object map: each entry's registration function in map order; the
     // first failure ends the loop. Optionally the type library as well, under the module's full path.

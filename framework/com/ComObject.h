@@ -55,6 +55,13 @@ public:
     static ULONG Decrement(LONG* value) noexcept { return static_cast<ULONG>(--*value); }
 };
 
+// Objects reached from any apartment (the module's cached class factories): interlocked counts.
+class CComMultiThreadModel {
+public:
+    static ULONG Increment(LONG* value) noexcept { return static_cast<ULONG>(InterlockedIncrement(value)); }
+    static ULONG Decrement(LONG* value) noexcept { return static_cast<ULONG>(InterlockedDecrement(value)); }
+};
+
 class CComObjectRootBase {
 public:
     HRESULT FinalConstruct() { return S_OK; }
@@ -270,7 +277,8 @@ public:
 
 } // namespace fw
 
-class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComSingleThreadModel> {
+// Cached by the module and handed to every apartment that asks: its counts are interlocked.
+class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComMultiThreadModel> {
 public:
     BEGIN_COM_MAP(CComClassFactory)
         COM_INTERFACE_ENTRY(IClassFactory)

@@ -54,10 +54,13 @@ public:
             old->Release();
         }
     }
+    // Takes over the caller's reference. The new pointer is in place before the old one is released, so
+    // whatever that release runs never sees a freed object here.
     void Attach(T* other) noexcept
     {
-        if (p) p->Release();
+        T* old = p;
         p = other;
+        if (old) old->Release();
     }
     T* Detach() noexcept
     {

@@ -119,6 +119,14 @@ CComVariant& CComVariant::operator=(long value) noexcept
     return *this;
 }
 
+CComVariant& CComVariant::operator=(bool value) noexcept
+{
+    Clear();
+    vt = VT_BOOL;
+    boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return *this;
+}
+
 bool CComVariant::operator==(const VARIANT& other) const noexcept
 {
     if (vt != other.vt) return false;

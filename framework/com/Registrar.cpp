@@ -291,10 +291,19 @@ HRESULT RunRegistrarScript(const std::wstring& script, bool doRegister,
         if (FAILED(hr)) return hr;
     }
 
-    for (const auto& nodes : roots) {
-        for (const Node& node : nodes) {
-            hr = doRegister ? Register(HKEY_CLASSES_ROOT, node) : Unregister(HKEY_CLASSES_ROOT, node);
-            if (FAILED(hr)) return hr;
+    for (size_t r = 0; r < roots.size(); ++r) {
+        for (size_t n = 0; n < roots[r].size(); ++n) {
+            hr = doRegister ? Register(HKEY_CLASSES_ROOT, roots[r][n]) : Unregister(HKEY_CLASSES_ROOT, roots[r][n]);
+            if (FAILED(hr)) {
+                // A registration that fails half way takes back what the script wrote so far (the keys it
+                // keeps, NoRemove, stay); the failure is what the caller hears.
+                if (doRegister) {
+                    for (size_t ur = 0; ur <= r; ++ur)
+                        for (size_t un = 0; un < (ur == r ? n + 1 : roots[ur].size()); ++un)
+                            Unregister(HKEY_CLASSES_ROOT, roots[ur][un]);
+                }
+                return hr;
+            }
         }
     }
     return S_OK;

@@ -4,7 +4,11 @@
 #include <windows.h>
 #include <docobj.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
+#include <type_traits>
 #include <vector>
 #include "AggregateOuter.h"
 #include "ScratchRegistry.h"
@@ -249,6 +253,43 @@ TEST_F(ObjectModel, TermReleasesTheCachedFactories)
     factory.p->Release();
 }
 
+// The cached factory is handed to every apartment: many threads counting on it at once leave exactly the
+// module's own reference, and the module unlocked.
+TEST_F(ObjectModel, CachedFactoryCountsHoldUnderManyThreads)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 20000;
+    std::atomic<int> ready{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            for (int i = 0; i < kRounds; ++i) {
+                IClassFactory* factory = nullptr;
+                if (FAILED(g_testModule.GetClassObject(CLSID_Probe, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||
+                    !factory) {
+                    ++failures;
+                    continue;
+                }
+                factory->AddRef();
+                factory->Release();
+                factory->Release();
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(g_testModule.GetLockCount(), 0) << "every foreign reference was given back";
+    CComPtr<IClassFactory> factory;
+    ASSERT_EQ(g_testModule.GetClassObject(CLSID_Probe, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ULONG held = factory.p->AddRef();
+    factory.p->Release();
+    EXPECT_EQ(held, 3u) << "the module's reference, ours and the probe: none lost or left over";
+}
+
 TEST(ComGuard, TurnsEveryExceptionIntoItsResult)
 {
     EXPECT_EQ(fw::ComGuard([] { return S_FALSE; }), S_FALSE);
@@ -291,6 +332,42 @@ TEST(ComPtr, CountsExactlyOneReferencePerHolder)
         object.Release();
     }
     EXPECT_EQ(object.refs, 0u);
+}
+
+// An object whose last release looks at the pointer that held it.
+class Watching : public IUnknown {
+public:
+    STDMETHOD(QueryInterface)(REFIID, void** out) override
+    {
+        if (out) *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
+    STDMETHOD_(ULONG, Release)() override
+    {
+        if (--refs == 0 && holder) seenInHolder = holder->p;
+        return refs;
+    }
+    ULONG refs = 0;
+    CComPtr<IUnknown>* holder = nullptr;
+    IUnknown* seenInHolder = nullptr;
+};
+
+TEST(ComPtr, AttachHoldsTheNewPointerBeforeTheOldOneGoes)
+{
+    Watching old;
+    Counted fresh;
+    CComPtr<IUnknown> holder;
+    old.AddRef();
+    holder.Attach(&old);
+    old.holder = std::addressof(holder);
+    fresh.AddRef();
+    holder.Attach(&fresh);
+    EXPECT_EQ(old.refs, 0u);
+    EXPECT_EQ(old.seenInHolder, &fresh) << "the old object's release never sees itself still held";
+    EXPECT_EQ(fresh.refs, 1u);
+    holder.Release();
+    EXPECT_EQ(fresh.refs, 0u);
 }
 
 TEST(ComPtr, QIPtrHoldsOnlyWhatTheObjectAnswers)
@@ -441,6 +518,39 @@ TEST(ComVariant, OwnsAndCopiesItsContent)
     EXPECT_EQ(object.refs, 0u);
 }
 
+// Pointers other than strings and interfaces, and shorts (VARIANT_BOOL among them), do not silently become
+// some other type.
+static_assert(!std::is_constructible_v<CComVariant, const char*>);
+static_assert(!std::is_constructible_v<CComVariant, char*>);
+static_assert(!std::is_constructible_v<CComVariant, void*>);
+static_assert(!std::is_constructible_v<CComVariant, const int*>);
+static_assert(!std::is_constructible_v<CComVariant, VARIANT_BOOL>);
+static_assert(!std::is_assignable_v<CComVariant&, const char*>);
+static_assert(!std::is_assignable_v<CComVariant&, VARIANT_BOOL>);
+static_assert(std::is_constructible_v<CComVariant, IPersistFile*>);
+static_assert(std::is_constructible_v<CComVariant, wchar_t*>);
+
+TEST(ComVariant, KeepsTheTypeItWasGiven)
+{
+    CComVariant flag(true);
+    EXPECT_EQ(flag.vt, VT_BOOL);
+    EXPECT_EQ(flag.boolVal, VARIANT_TRUE);
+    flag = 7L;
+    EXPECT_EQ(flag.vt, VT_I4);
+    flag = false;
+    EXPECT_EQ(flag.vt, VT_BOOL);
+    EXPECT_EQ(flag.boolVal, VARIANT_FALSE);
+    wchar_t buffer[] = L"text";
+    CComVariant text(buffer);
+    EXPECT_EQ(text.vt, VT_BSTR);
+    Counted object;
+    {
+        CComVariant unknown(static_cast<IUnknown*>(&object));
+        EXPECT_EQ(unknown.vt, VT_UNKNOWN);
+    }
+    EXPECT_EQ(object.refs, 0u);
+}
+
 // The registrar against a private HKEY_CLASSES_ROOT.
 class Registrar : public ::testing::Test {
 protected:
@@ -561,6 +671,23 @@ TEST_F(Registrar, MalformedScriptsChangeNothing)
         EXPECT_EQ(Run(script, true, {{L"MODULE", L"a.dll"}}), fw::kRegistrarBadScript) << script;
         EXPECT_FALSE(KeyExists(L"ProbeBad")) << script;
     }
+}
+
+TEST_F(Registrar, ARegistrationThatFailsHalfWayTakesBackWhatItWrote)
+{
+    // A volatile key cannot hold a lasting one: the script's second key fails there.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"ProbeVolatile", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const wchar_t script[] = L"HKCR { ProbeFirst = s 'one' { Inner } NoRemove ProbeVolatile { Lasting } ProbeLast }";
+    EXPECT_TRUE(FAILED(Run(script, true)));
+    EXPECT_FALSE(KeyExists(L"ProbeFirst")) << "written before the failure, taken back";
+    EXPECT_FALSE(KeyExists(L"ProbeVolatile\\Lasting"));
+    EXPECT_TRUE(KeyExists(L"ProbeVolatile")) << "a key the script keeps stays";
+    EXPECT_FALSE(KeyExists(L"ProbeLast")) << "nothing after the failure is written";
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"ProbeVolatile");
 }
 
 TEST_F(Registrar, ReplacedTextNeverChangesTheStructure)
