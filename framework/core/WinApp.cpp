@@ -1,22 +1,40 @@
 #include "core/WinApp.h"
 #include "core/ModuleState.h"
 
+#include <atomic>
+
 namespace {
 CWinApp* g_app = nullptr;
 LONG g_appLocks = 0;
 LONG g_containerWanted = 0;
-INIT_ONCE g_containerOnce = INIT_ONCE_STATIC_INIT;
-bool g_containerReady = false;
+// The platform's control host, loaded once and kept for the life of the process: windows of its class
+// may outlive any one dialog.
+std::atomic<HMODULE> g_controlHost{nullptr};
+const wchar_t kHostWindowClass[] = L"AtlAxWin";
 
-BOOL CALLBACK LoadControlHost(PINIT_ONCE, PVOID, PVOID*)
+// Hosting works once the host window class exists, whoever registered it: another module in the process
+// may have done so first (the platform's own initialisation then answers FALSE although hosting works).
+bool HostClassRegistered() noexcept
 {
-    // Kept loaded for the life of the process: windows of its class may outlive any one dialog.
-    HMODULE atl = LoadLibraryW(L"atl.dll");
-    if (!atl) return TRUE;
-    using InitFn = BOOL(WINAPI*)();
-    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(atl, "AtlAxWinInit")));
-    g_containerReady = init && init();
-    return TRUE;
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    if (GetClassInfoExW(nullptr, kHostWindowClass, &info)) return true;
+    HMODULE host = g_controlHost.load();
+    return host && GetClassInfoExW(host, kHostWindowClass, &info);
+}
+
+HMODULE ControlHost() noexcept
+{
+    if (HMODULE host = g_controlHost.load()) return host;
+    HMODULE loaded = LoadLibraryW(L"atl.dll");
+    if (!loaded) return nullptr;
+    HMODULE expected = nullptr;
+    // Another thread may have loaded it meanwhile: keep one reference only.
+    if (!g_controlHost.compare_exchange_strong(expected, loaded)) {
+        FreeLibrary(loaded);
+        return expected;
+    }
+    return loaded;
 }
 } // namespace
 
@@ -67,6 +85,12 @@ bool AfxControlContainerEnabled() noexcept { return g_containerWanted != 0; }
 bool AfxInitControlContainer() noexcept
 {
     if (!AfxControlContainerEnabled()) return false;
-    InitOnceExecuteOnce(&g_containerOnce, LoadControlHost, nullptr, nullptr);
-    return g_containerReady;
+    if (HostClassRegistered()) return true;
+    // Not cached: a failure now (no control host yet) is tried again on the next dialog.
+    HMODULE host = ControlHost();
+    if (!host) return false;
+    using InitFn = BOOL(WINAPI*)();
+    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(host, "AtlAxWinInit")));
+    if (init) init();
+    return HostClassRegistered();
 }
