@@ -106,6 +106,26 @@ HRESULT AxGetControl(HWND host, IUnknown** control)
     return getControl(host, control);
 }
 
+BOOL AxTranslateAccelerator(MSG* msg)
+{
+    if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || !GetControlFunction()) return FALSE;
+    for (HWND hwnd = msg->hwnd; hwnd;) {
+        wchar_t className[32] = {};
+        ::GetClassNameW(hwnd, className, 32);
+        if (_wcsnicmp(className, L"AtlAxWin", 8) == 0) {
+            IOleInPlaceActiveObject* active = nullptr;
+            if (FAILED(AxQueryControl(hwnd, IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active))) || !active)
+                return FALSE;
+            HRESULT hr = active->TranslateAccelerator(msg);
+            active->Release();
+            return hr == S_OK;
+        }
+        if (!(::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD)) break;
+        hwnd = ::GetParent(hwnd);
+    }
+    return FALSE;
+}
+
 HRESULT AxQueryControl(HWND host, REFIID iid, void** object)
 {
     if (!object) return E_POINTER;

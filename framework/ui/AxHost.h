@@ -32,6 +32,10 @@ bool AxWinInit();
 HRESULT AxGetControl(HWND host, IUnknown** control);
 // The control object in a host window, asked for an interface.
 HRESULT AxQueryControl(HWND host, REFIID iid, void** object);
+// Offers a keyboard message to the control hosted around its target (the innermost host window), before
+// the dialog manager sees it: Tab, Enter and the arrows belong to a control that takes them. TRUE when
+// the control took it.
+BOOL AxTranslateAccelerator(MSG* msg);
 
 // Receives the events of one control.
 class IAxEventTarget {
@@ -186,17 +190,11 @@ private:
 } // namespace fw
 
 // Parameter-type markers as event maps traditionally write them; the types come from the handler itself.
-#define VTS_NONE ""
 #define VTS_I2 " "
 #define VTS_I4 " "
-#define VTS_R4 " "
-#define VTS_R8 " "
 #define VTS_BSTR " "
 #define VTS_BOOL " "
 #define VTS_DISPATCH " "
-#define VTS_UNKNOWN " "
-#define VTS_VARIANT " "
-#define VTS_PVARIANT " "
 
 #define DECLARE_EVENTSINK_MAP()                                   \
 protected:                                                        \

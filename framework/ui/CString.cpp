@@ -232,12 +232,6 @@ CString& CString::MakeUpper()
     return *this;
 }
 
-CString& CString::MakeLower()
-{
-    if (!s_.empty()) ::CharLowerBuffW(s_.data(), static_cast<DWORD>(s_.size()));
-    return *this;
-}
-
 CString& CString::Trim() { return TrimRight().TrimLeft(); }
 CString& CString::TrimLeft() { return TrimLeft(kWhitespace); }
 CString& CString::TrimRight() { return TrimRight(kWhitespace); }
@@ -262,8 +256,3 @@ BSTR CString::AllocSysString() const
     return ::SysAllocStringLen(s_.data(), static_cast<UINT>(s_.size()));
 }
 
-bool CString::SetSysString(BSTR* target) const
-{
-    if (!target) return false;
-    return ::SysReAllocStringLen(target, s_.data(), static_cast<UINT>(s_.size())) != FALSE;
-}

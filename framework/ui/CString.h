@@ -80,7 +80,6 @@ public:
     int Delete(int index, int count = 1);
     int Insert(int index, const wchar_t* text);
     CString& MakeUpper();
-    CString& MakeLower();
     CString& Trim();
     CString& TrimLeft();
     CString& TrimRight();
@@ -90,8 +89,6 @@ public:
 
     // A new BSTR with the text, owned by the caller (null when out of memory).
     BSTR AllocSysString() const;
-    // Replaces *target (freeing the old BSTR) with a copy of the text.
-    bool SetSysString(BSTR* target) const;
 
 private:
     std::wstring s_;

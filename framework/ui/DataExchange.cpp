@@ -5,15 +5,23 @@
 #include <cwchar>
 #include <iterator>
 
+#include "core/ModuleState.h"
+#include "ui/FrameworkStrings.h"
 #include "ui/MessageBox.h"
 
 namespace {
 
 // The user's message for a text that is not a number of the kind asked for.
+// The text comes from the module's string table: the framework has no words of its own to show.
 void TellBadNumber(HWND owner, bool wholeNumber, bool unsignedOnly)
 {
-    const wchar_t* text = wholeNumber ? (unsignedOnly ? L"Enter a whole number, 0 or more." : L"Enter a whole number.")
-                                      : L"Enter a number.";
+    const UINT id = wholeNumber ? (unsignedOnly ? FW_IDS_PARSE_UINT : FW_IDS_PARSE_INT) : FW_IDS_PARSE_REAL;
+    wchar_t text[512] = L"";
+    if (::LoadStringW(AfxGetResourceHandle(), id, text, static_cast<int>(std::size(text))) <= 0) {
+        // A module without the texts: the focus still goes back to the control.
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
     wchar_t caption[256] = L"";
     HWND top = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
     if (top) ::GetWindowTextW(top, caption, static_cast<int>(std::size(caption)));
@@ -79,7 +87,7 @@ HWND CDataExchange::PrepareCtrl(int id)
 {
     HWND control = ::GetDlgItem(m_pDlgWnd->m_hWnd, id);
     if (!control) {
-        ::OutputDebugStringW(L"Mendpane: data exchange with a control the dialog does not have\n");
+        ::OutputDebugStringW(L"fw: data exchange with a control the dialog does not have\n");
         throw fw::DataExchangeFailure{};
     }
     m_lastControl = control;
@@ -119,7 +127,7 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control)
     if (control.m_hWnd) return;
     HWND hwnd = dx->PrepareCtrl(id);
     if (!control.SubclassWindow(hwnd)) {
-        ::OutputDebugStringW(L"Mendpane: a control could not be bound to its object\n");
+        ::OutputDebugStringW(L"fw: a control could not be bound to its object\n");
         dx->Fail();
     }
 }

@@ -116,13 +116,6 @@ public:                                                                         
         if (bHandled) return TRUE;                                   \
     }
 
-#define MESSAGE_RANGE_HANDLER(first, last, func)                     \
-    if (uMsg >= (first) && uMsg <= (last)) {                         \
-        bHandled = TRUE;                                             \
-        lResult = func(uMsg, wParam, lParam, bHandled);              \
-        if (bHandled) return TRUE;                                   \
-    }
-
 #define COMMAND_HANDLER(id, notifyCode, func)                                                                   \
     if (uMsg == WM_COMMAND && LOWORD(wParam) == (id) && HIWORD(wParam) == (notifyCode)) {                      \
         bHandled = TRUE;                                                                                  \
@@ -177,7 +170,9 @@ public:                                                                         
 template <class TBase = CWindow>
 class CDialogImplBaseT : public TBase, public CMessageMap {
 public:
-    virtual ~CDialogImplBaseT() = default;
+    // A dialog whose object goes first (a host may release a page before it deactivates it) is destroyed
+    // with it, and no message ever reaches the object again.
+    virtual ~CDialogImplBaseT() { DestroyWithObject(); }
     // The procedure the dialog is created with.
     virtual DLGPROC GetDialogProc() { return DialogProc; }
     // Called after the last message (WM_NCDESTROY), once the object is no longer bound.
@@ -188,6 +183,19 @@ public:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
+    // Unbinds the window from the object, then destroys it (on its own thread; elsewhere the window only
+    // loses its object). A derived class whose members the window can still use calls it first.
+    void DestroyWithObject() noexcept
+    {
+        HWND hwnd = this->m_hWnd;
+        if (!hwnd) return;
+        this->m_hWnd = nullptr;
+        if (!::IsWindow(hwnd)) return;
+        if (reinterpret_cast<CDialogImplBaseT*>(::GetWindowLongPtrW(hwnd, DWLP_USER)) == this)
+            ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+        if (::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId()) ::DestroyWindow(hwnd);
+    }
+
     // The object whose dialog this thread is creating; taken by the first message the dialog gets.
     static inline thread_local CDialogImplBaseT* t_creating = nullptr;
 };

@@ -30,7 +30,7 @@ void ReportCurrentException(const char* where) noexcept
             what = e.what();
         } catch (...) {
         }
-        std::string line = std::string("Mendpane: exception stopped at ") + (where ? where : "?") + ": " + what + "\n";
+        std::string line = std::string("fw: exception stopped at ") + (where ? where : "?") + ": " + what + "\n";
         ::OutputDebugStringA(line.c_str());
         ExceptionReporter reporter;
         {

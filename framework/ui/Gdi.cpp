@@ -9,22 +9,13 @@
 #include "ui/Wnd.h"
 
 namespace {
-struct TemporaryDCs {
-    std::mutex lock;
-    std::unordered_map<HDC, std::unique_ptr<CDC>> map;
-};
-TemporaryDCs& DCs()
-{
-    static TemporaryDCs dcs;
-    return dcs;
-}
-
 // The owners below share one way of taking, giving up and destroying their handle.
 template <class Handle, class Destroy>
 BOOL AttachHandle(Handle& slot, Handle value, Destroy destroy)
 {
     if (!value) return FALSE;
-    if (slot) destroy(slot);
+    // Taking the handle already held again must not destroy it.
+    if (slot && slot != value) destroy(slot);
     slot = value;
     return TRUE;
 }
@@ -46,15 +37,6 @@ BOOL DestroyHandle(Handle& slot, Destroy destroy)
     return ok;
 }
 } // namespace
-
-namespace fw::detail {
-void PruneTemporaryDCs()
-{
-    auto& dcs = DCs();
-    std::lock_guard<std::mutex> guard(dcs.lock);
-    dcs.map.clear();
-}
-} // namespace fw::detail
 
 // ---- CGdiObject -------------------------------------------------------------------------------------------
 
@@ -114,16 +96,6 @@ int CBitmap::GetBitmap(BITMAP* info) const
 
 // ---- CDC --------------------------------------------------------------------------------------------------
 
-CDC* CDC::FromHandle(HDC dc)
-{
-    if (!dc) return nullptr;
-    auto& dcs = DCs();
-    std::lock_guard<std::mutex> guard(dcs.lock);
-    auto& wrapper = dcs.map[dc];
-    if (!wrapper) wrapper = std::make_unique<CDC>(dc);
-    return wrapper.get();
-}
-
 BOOL CDC::Attach(HDC dc)
 {
     if (!dc || m_hDC) return FALSE;
@@ -175,14 +147,6 @@ CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { m_hDC = 
 CClientDC::~CClientDC()
 {
     if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC);
-    m_hDC = nullptr;
-}
-
-CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
-
-CPaintDC::~CPaintDC()
-{
-    if (m_hDC) ::EndPaint(m_hWnd, &m_ps);
     m_hDC = nullptr;
 }
 

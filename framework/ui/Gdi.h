@@ -71,8 +71,6 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
-    // A wrapper for a device context handed in by the system (valid while the current message runs).
-    static CDC* FromHandle(HDC dc);
     BOOL Attach(HDC dc);
     HDC Detach();
     HDC GetSafeHdc() const { return m_hDC; }
@@ -111,17 +109,6 @@ class CClientDC : public CDC {
 public:
     explicit CClientDC(CWnd* wnd);
     ~CClientDC() override;
-
-private:
-    HWND m_hWnd;
-};
-
-// BeginPaint/EndPaint around the life of the object.
-class CPaintDC : public CDC {
-public:
-    explicit CPaintDC(CWnd* wnd);
-    ~CPaintDC() override;
-    PAINTSTRUCT m_ps{};
 
 private:
     HWND m_hWnd;
@@ -188,7 +175,3 @@ public:
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT ignored = nullptr);
 };
 
-namespace fw::detail {
-// Drops the device-context wrappers that FromHandle made (called when no framework loop runs).
-void PruneTemporaryDCs();
-} // namespace fw::detail

@@ -90,10 +90,6 @@ private:
 #define ON_CONTROL(code, id, fn) \
     {::fw::EntryKind::Command, WM_COMMAND, WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), \
      FW_ADAPTER(FW_SELF->fn(); return true;)},
-// void fn(UINT id)
-#define ON_CONTROL_RANGE(code, first, last, fn) \
-    {::fw::EntryKind::Command, WM_COMMAND, WM_COMMAND, (UINT)(code), (UINT)(first), (UINT)(last), \
-     FW_ADAPTER(FW_SELF->fn(LOWORD(wParam)); return true;)},
 // LRESULT fn(): the parent's own answer to a control's custom notification code, returned to the control.
 #define ON_CONTROL_RESULT(code, id, fn) \
     {::fw::EntryKind::Command, WM_COMMAND, WM_COMMAND, (UINT)(code), (UINT)(id), (UINT)(id), \
@@ -102,29 +98,14 @@ private:
 #define ON_NOTIFY(code, id, fn) \
     {::fw::EntryKind::Notify, WM_NOTIFY, WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(id), \
      FW_ADAPTER(FW_SELF->fn(reinterpret_cast<NMHDR*>(lParam), result_); return true;)},
-// void fn(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(code, first, last, fn) \
-    {::fw::EntryKind::Notify, WM_NOTIFY, WM_NOTIFY, (UINT)(code), (UINT)(first), (UINT)(last), \
-     FW_ADAPTER(FW_SELF->fn(reinterpret_cast<NMHDR*>(lParam)->idFrom, reinterpret_cast<NMHDR*>(lParam), result_); return true;)},
 
 // ---- reflection to the control's own object ----------------------------------------------------------
-// A reflected handler runs before the parent's; the plain forms always keep the parent's handler from
-// running, the _EX forms only when they answer non-zero.
-// void fn()
-#define ON_CONTROL_REFLECT(code, fn) \
-    {::fw::EntryKind::ReflectCommand, WM_COMMAND, WM_COMMAND, (UINT)(code), 0, 0, FW_ADAPTER(FW_SELF->fn(); return true;)},
+// A reflected handler runs before the parent's; the _EX forms keep the parent's handler from running when
+// they answer non-zero.
 // BOOL fn()
 #define ON_CONTROL_REFLECT_EX(code, fn) \
     {::fw::EntryKind::ReflectCommand, WM_COMMAND, WM_COMMAND, (UINT)(code), 0, 0, \
      FW_ADAPTER(BOOL r_ = FW_SELF->fn(); *result_ = r_; return r_ != FALSE;)},
-// void fn(NMHDR*, LRESULT*)
-#define ON_NOTIFY_REFLECT(code, fn) \
-    {::fw::EntryKind::ReflectNotify, WM_NOTIFY, WM_NOTIFY, (UINT)(code), 0, 0, \
-     FW_ADAPTER(FW_SELF->fn(reinterpret_cast<NMHDR*>(lParam), result_); return true;)},
-// BOOL fn(NMHDR*, LRESULT*)
-#define ON_NOTIFY_REFLECT_EX(code, fn) \
-    {::fw::EntryKind::ReflectNotify, WM_NOTIFY, WM_NOTIFY, (UINT)(code), 0, 0, \
-     FW_ADAPTER(return FW_SELF->fn(reinterpret_cast<NMHDR*>(lParam), result_) != FALSE;)},
 // HBRUSH CtlColor(CDC*, UINT nCtlColor): a non-null brush answers the parent's WM_CTLCOLOR*.
 #define ON_WM_CTLCOLOR_REFLECT()                                                                        \
     {::fw::EntryKind::ReflectMessage, WM_CTLCOLORMSGBOX, WM_CTLCOLORSTATIC, 0, 0, 0,                     \

@@ -77,11 +77,6 @@ void CPropertyPage::SetModified(BOOL changed)
     ::SendMessageW(::GetParent(m_hWnd), changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
-void CPropertyPage::CancelToClose()
-{
-    if (m_hWnd) ::SendMessageW(::GetParent(m_hWnd), PSM_CANCELTOCLOSE, 0, 0);
-}
-
 CPropertySheet* CPropertyPage::GetSheet() const
 {
     return m_hWnd ? dynamic_cast<CPropertySheet*>(FromHandlePermanent(::GetParent(m_hWnd))) : nullptr;
@@ -236,16 +231,6 @@ void CPropertySheet::SetTitle(LPCWSTR title, UINT style)
 void CPropertySheet::SetWizardButtons(DWORD flags)
 {
     if (m_hWnd) PostMessage(PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(flags));
-}
-
-void CPropertySheet::SetFinishText(LPCWSTR text)
-{
-    if (m_hWnd) SendMessage(PSM_SETFINISHTEXTW, 0, reinterpret_cast<LPARAM>(text));
-}
-
-void CPropertySheet::PressButton(int button)
-{
-    if (m_hWnd) PostMessage(PSM_PRESSBUTTON, static_cast<WPARAM>(button));
 }
 
 HWND CPropertySheet::GetTabControl() const

@@ -33,7 +33,6 @@ public:
     void OnCancel() override;
 
     void SetModified(BOOL changed = TRUE);
-    void CancelToClose();
     // The sheet object this page's window belongs to (null before the page window exists).
     CPropertySheet* GetSheet() const;
 
@@ -74,8 +73,6 @@ public:
     bool IsWizard() const { return (m_psh.dwFlags & (PSH_WIZARD | PSH_WIZARD97 | PSH_WIZARD_LITE)) != 0; }
     // Posted, as the system's own macro does: the buttons change once the loop handles the message.
     void SetWizardButtons(DWORD flags);
-    void SetFinishText(LPCWSTR text);
-    void PressButton(int button);
     HWND GetTabControl() const;
 
     // ID_WIZFINISH after a wizard's Finish, IDOK after OK, IDCANCEL otherwise; -1 when the sheet could

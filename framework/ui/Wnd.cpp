@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "core/ModuleState.h"
+#include "core/WinApp.h"
+#include "ui/AxHost.h"
 #include "ui/Firewall.h"
 #include "ui/Gdi.h"
 #include "ui/MessageBox.h"
@@ -23,8 +25,13 @@ public:
 struct HandleMaps {
     std::mutex lock;
     std::unordered_map<HWND, CWnd*> permanent;
-    std::unordered_map<HWND, std::unique_ptr<CWnd>> temporary;
 };
+
+// Wrappers of unbound windows, one map per thread: a thread never frees what another thread was handed.
+// A wrapper lives while its window does; those of destroyed windows go when the map grows (so code
+// outside any framework loop, a page in the host's sheet, frees them too) and when a loop ends.
+thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>> t_temporary;
+constexpr size_t kTemporaryPruneSize = 32;
 
 HandleMaps& Maps()
 {
@@ -47,9 +54,32 @@ const wchar_t* SuperProperty()
     static std::once_flag once;
     std::call_once(once, [] {
         // Named after this copy of the framework: the library and a test program each have their own.
-        ::_snwprintf(name, 63, L"Mendpane.fw.super.%p", reinterpret_cast<void*>(&::fw::FrameworkWindowProc));
+        ::_snwprintf(name, 63, L"fw.super.%p", reinterpret_cast<void*>(&::fw::FrameworkWindowProc));
     });
     return name;
+}
+
+// Set on a window whose chain still holds our procedure after its object went: the library must stay
+// loaded until that window is destroyed (each such window holds one lock of the application).
+const wchar_t* StrandedProperty()
+{
+    static wchar_t name[64];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::_snwprintf(name, 63, L"fw.stranded.%p", reinterpret_cast<void*>(&::fw::FrameworkWindowProc));
+    });
+    return name;
+}
+
+void MarkStranded(HWND hwnd)
+{
+    if (::GetPropW(hwnd, StrandedProperty())) return;
+    if (::SetPropW(hwnd, StrandedProperty(), reinterpret_cast<HANDLE>(1))) AfxOleLockApp();
+}
+
+void ClearStranded(HWND hwnd)
+{
+    if (::RemovePropW(hwnd, StrandedProperty())) AfxOleUnlockApp();
 }
 
 LRESULT CALLBACK CbtHookProc(int code, WPARAM wParam, LPARAM lParam)
@@ -64,11 +94,9 @@ LRESULT CALLBACK CbtHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 void PruneTemporaryWindows()
 {
-    auto& maps = Maps();
-    std::lock_guard<std::mutex> guard(maps.lock);
-    for (auto it = maps.temporary.begin(); it != maps.temporary.end();) {
+    for (auto it = t_temporary.begin(); it != t_temporary.end();) {
         if (!::IsWindow(it->first))
-            it = maps.temporary.erase(it);
+            it = t_temporary.erase(it);
         else
             ++it;
     }
@@ -81,8 +109,13 @@ void PruneTemporaryWindows()
 LRESULT CALLBACK FwWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (CWnd* wnd = CWnd::FromHandlePermanent(hwnd)) return wnd->DispatchFromProcedure(message, wParam, lParam);
-    if (auto super = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, SuperProperty())))
-        return ::CallWindowProcW(super, hwnd, message, wParam, lParam);
+    auto super = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, SuperProperty()));
+    if (message == WM_NCDESTROY) {
+        // The window's last message: nothing will call our procedure for it again.
+        ::RemovePropW(hwnd, SuperProperty());
+        ClearStranded(hwnd);
+    }
+    if (super) return ::CallWindowProcW(super, hwnd, message, wParam, lParam);
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -117,6 +150,8 @@ HWND GetSafeOwner(HWND parent)
 
 BOOL WalkPreTranslateTree(MSG* msg)
 {
+    // A hosted control's own keys come before any dialog's handling of Tab, Enter and the arrows.
+    if (AxTranslateAccelerator(msg)) return TRUE;
     for (HWND hwnd = msg->hwnd; hwnd;) {
         if (CWnd* wnd = CWnd::FromHandlePermanent(hwnd))
             if (wnd->PreTranslateMessage(msg)) return TRUE;
@@ -146,10 +181,7 @@ bool RunModalLoop(const std::function<bool()>& keepGoing)
             ::DispatchMessageW(&msg);
         }
     }
-    if (--t_modalDepth == 0) {
-        PruneTemporaryWindows();
-        detail::PruneTemporaryDCs();
-    }
+    if (--t_modalDepth == 0) PruneTemporaryWindows();
     if (quit) ::PostQuitMessage(static_cast<int>(quitCode));
     return !quit;
 }
@@ -206,14 +238,16 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 CWnd* CWnd::FromHandle(HWND hwnd)
 {
     if (!hwnd) return nullptr;
-    auto& maps = Maps();
-    std::lock_guard<std::mutex> guard(maps.lock);
-    auto it = maps.permanent.find(hwnd);
-    if (it != maps.permanent.end()) return it->second;
-    auto& temp = maps.temporary[hwnd];
-    if (!temp) temp = std::make_unique<TemporaryWnd>(hwnd);
+    if (CWnd* bound = FromHandlePermanent(hwnd)) return bound;
+    auto found = t_temporary.find(hwnd);
+    if (found != t_temporary.end()) return found->second.get();
+    if (t_temporary.size() >= kTemporaryPruneSize) PruneTemporaryWindows();
+    auto& temp = t_temporary[hwnd];
+    temp = std::make_unique<TemporaryWnd>(hwnd);
     return temp.get();
 }
+
+size_t CWnd::TemporaryWrapperCount() { return t_temporary.size(); }
 
 BOOL CWnd::Attach(HWND hwnd)
 {
@@ -243,6 +277,13 @@ HWND CWnd::Detach()
 BOOL CWnd::SubclassWindowNow(HWND hwnd)
 {
     if (!Attach(hwnd)) return FALSE;
+    if (auto super = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, SuperProperty()))) {
+        // Our procedure still sits inside another subclasser's chain (an earlier object left it there):
+        // reuse it. Installing it again on top would call that chain, which calls our procedure again,
+        // without end.
+        m_pfnSuper = super;
+        return TRUE;
+    }
     auto previous = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FwWndProc)));
     if (!previous || previous == &FwWndProc) {
@@ -272,9 +313,12 @@ HWND CWnd::UnsubclassWindow()
     if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == &FwWndProc) {
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
         ::RemovePropW(hwnd, SuperProperty());
+        ClearStranded(hwnd);
+    } else {
+        // Someone subclassed on top of us: our procedure stays in their chain and forwards through the
+        // window property, so the library must stay loaded until the window goes.
+        MarkStranded(hwnd);
     }
-    // Otherwise someone subclassed on top of us: our procedure stays in their chain and forwards through
-    // the window property.
     m_pfnSuper = nullptr;
     Detach();
     return hwnd;
@@ -339,6 +383,7 @@ LRESULT CWnd::DispatchFromProcedure(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NCDESTROY && m_hWnd == hwnd) {
         if (m_eventSinks) DisconnectEventSinks();
         ::RemovePropW(hwnd, SuperProperty());
+        ClearStranded(hwnd);
         ::RemovePropW(hwnd, fw::kDialogIdProperty);
         m_pfnSuper = nullptr;
         m_ownsWindow = false;

@@ -49,8 +49,11 @@ public:
     // ---- handle map --------------------------------------------------------------------------------
     // The object bound to the window, or null.
     static CWnd* FromHandlePermanent(HWND hwnd);
-    // The bound object, or a wrapper that lives until the window is gone (null for a null handle).
+    // The bound object, or a wrapper of this thread that lives until the window is gone (null for a null
+    // handle); use it on the thread that asked.
     static CWnd* FromHandle(HWND hwnd);
+    // How many wrappers of unbound windows this thread holds now.
+    static size_t TemporaryWrapperCount();
 
     BOOL Attach(HWND hwnd);
     HWND Detach();
@@ -268,5 +271,5 @@ CString WindowText(HWND hwnd);
 
 // The window property under which dialogs and pages made by the framework keep their template id, so a
 // dialog driver (or any other observer) can recognise them.
-inline const wchar_t kDialogIdProperty[] = L"Mendpane.DialogId";
+inline const wchar_t kDialogIdProperty[] = L"fw.DialogId";
 } // namespace fw

@@ -25,6 +25,8 @@ public:
     CPellPropPage() = default;
     ~CPellPropPage() override
     {
+        // The window paints with the brush until it is gone.
+        this->DestroyWithObject();
 #if MENDPANE_EDITION != 8
         if (m_hWhiteBrush) ::DeleteObject(m_hWhiteBrush);
         m_hWhiteBrush = nullptr;

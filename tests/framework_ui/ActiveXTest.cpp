@@ -142,6 +142,25 @@ TEST_P(ActiveXTest, ControlInDialogTemplate)
     EXPECT_EQ(stats.closed, 1);
 }
 
+TEST_P(ActiveXTest, ControlTakesItsKeysBeforeTheDialog)
+{
+    AxDialog dialog;
+    INT_PTR result = drv::Drive([&] { return dialog.DoModal(); }, [](drv::Ui& ui) {
+        HWND d = ui.WaitDialog(IDD_AX);
+        HWND host = ui.Item(d, IDC_AX);
+        // Enter inside the control is the control's: the default button must not close the dialog.
+        ui.PressKey(host, VK_RETURN);
+        ui.PressKey(host, VK_TAB);
+        ui.PressKey(host, VK_DOWN);
+        ui.Expect(::IsWindow(d) && ::IsWindowVisible(d), "the dialog is still open");
+        // A key the control does not take goes on to the dialog: Escape cancels.
+        ui.PressKey(host, VK_ESCAPE);
+        ui.WaitGone(d);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(uitest::ControlStats().keys, (std::vector<UINT>{VK_RETURN, VK_TAB, VK_DOWN, VK_ESCAPE}));
+}
+
 TEST_P(ActiveXTest, ControlInPageTemplate)
 {
     CPropertySheet sheet(L"Control Sheet");

@@ -113,17 +113,20 @@ struct BadNumber {
     const char* name;
     int control;
     std::wstring typed;
+    std::wstring told; // the module's own text, from its string table
 };
 
 TEST(DataExchangeTest, BadNumberKeepsTheDialogOpenAndTellsTheUser)
 {
+    const std::wstring kWhole = L"Test table: a whole number, please.";
+    const std::wstring kUnsigned = L"Test table: a whole number of 0 or more, please.";
     const BadNumber cases[] = {
-        {"letters after digits", IDC_NUMBER, L"12x"},
-        {"empty", IDC_NUMBER, L""},
-        {"too large for int", IDC_NUMBER, L"99999999999"},
-        {"below int", IDC_NUMBER, L"-2147483649"},
-        {"negative unsigned", IDC_UNSIGNED, L"-1"},
-        {"too large for unsigned", IDC_UNSIGNED, L"4294967296"},
+        {"letters after digits", IDC_NUMBER, L"12x", kWhole},
+        {"empty", IDC_NUMBER, L"", kWhole},
+        {"too large for int", IDC_NUMBER, L"99999999999", kWhole},
+        {"below int", IDC_NUMBER, L"-2147483649", kWhole},
+        {"negative unsigned", IDC_UNSIGNED, L"-1", kUnsigned},
+        {"too large for unsigned", IDC_UNSIGNED, L"4294967296", kUnsigned},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +141,8 @@ TEST(DataExchangeTest, BadNumberKeepsTheDialogOpenAndTellsTheUser)
             ui.Click(d, IDOK);
         });
         EXPECT_EQ(result, IDOK);
-        EXPECT_EQ(boxes.texts.size(), 1u);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], c.told);
         if (c.control == IDC_NUMBER)
             EXPECT_EQ(dialog.number, 42);
         else

@@ -2,6 +2,7 @@
 // returned through the dialog procedure, exceptions stopped at it, and the final-message hook.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -125,6 +126,16 @@ TEST(DialogImplTest, MapHandledFlagChainingAndResults)
     dialog.DestroyWindow();
     EXPECT_EQ(dialog.finalWindow, hwnd);
     EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
+TEST(DialogImplTest, AnObjectDestroyedFirstTakesItsWindowWithIt)
+{
+    HostWindow host;
+    auto dialog = std::make_unique<ImplDialog>();
+    HWND hwnd = dialog->Create(host.hwnd);
+    ASSERT_NE(hwnd, nullptr);
+    dialog.reset();
+    EXPECT_FALSE(::IsWindow(hwnd)) << "the window outlived the object it points to";
 }
 
 } // namespace

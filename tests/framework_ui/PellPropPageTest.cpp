@@ -271,6 +271,48 @@ TEST(PellPropPageTest, QueryInterfaceOfTheTwoStyleInterfaces)
 
 #endif
 
+// What the page's window saw of the brush when it went.
+WNDPROC g_pageProc = nullptr;
+bool g_pageDestroyed = false;
+bool g_brushAliveAtDestroy = false;
+
+LRESULT CALLBACK WatchPageEnd(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        g_pageDestroyed = true;
+        g_brushAliveAtDestroy = g_watchedBrush && ::GetObjectType(g_watchedBrush) == OBJ_BRUSH;
+    }
+    return ::CallWindowProcW(g_pageProc, hwnd, message, wParam, lParam);
+}
+
+// A host may release the page before it deactivates it: the window goes with the object, before the
+// brush it paints with, and never reaches the freed object.
+TEST(PellPropPageTest, APageReleasedWhileItsWindowLivesTakesTheWindowFirst)
+{
+    HostWindow host;
+    g_watchedBrush = nullptr;
+    g_pageDestroyed = false;
+    g_brushAliveAtDestroy = false;
+    auto page = std::make_unique<TestPage>();
+    HWND hwnd = page->Create(host.hwnd);
+    ASSERT_NE(hwnd, nullptr);
+#if MENDPANE_EDITION != 8
+    page->SetWhiteBackground(VARIANT_TRUE);
+    AskColour(hwnd, WM_CTLCOLORDLG, hwnd);
+    g_watchedBrush = page->Brush();
+    ASSERT_NE(g_watchedBrush, nullptr);
+#endif
+    g_pageProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchPageEnd)));
+    page.reset();
+    EXPECT_FALSE(::IsWindow(hwnd)) << "the window outlived its object";
+    EXPECT_TRUE(g_pageDestroyed);
+#if MENDPANE_EDITION != 8
+    EXPECT_TRUE(g_brushAliveAtDestroy) << "the brush went while the window could still paint with it";
+    EXPECT_EQ(::GetObjectType(g_watchedBrush), 0u) << "the brush goes with the page";
+#endif
+    g_watchedBrush = nullptr;
+}
+
 TEST(PellPropPageTest, DestructionDeletesTheBrushThenReleasesPageHostThenRack)
 {
     FakeRack rack;

@@ -20,7 +20,8 @@ class TestControl final : public IDispatch,
                           public IPersistStreamInit,
                           public IConnectionPointContainer,
                           public IConnectionPoint,
-                          public IProvideClassInfo2 {
+                          public IProvideClassInfo2,
+                          public IOleInPlaceActiveObject {
 public:
     TestControl()
     {
@@ -43,6 +44,8 @@ public:
             *object = static_cast<IConnectionPointContainer*>(this);
         else if ((iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) && ControlStats().offerClassInfo)
             *object = static_cast<IProvideClassInfo2*>(this);
+        else if (iid == IID_IOleInPlaceActiveObject)
+            *object = static_cast<IOleInPlaceActiveObject*>(this);
         if (!*object) return E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -86,6 +89,31 @@ public:
         for (IDispatch* sink : sinks) sink->Release();
         return S_OK;
     }
+
+    // IOleInPlaceActiveObject: takes Tab, Enter and the arrows as an editor would; records every key.
+    STDMETHODIMP GetWindow(HWND*) override { return E_NOTIMPL; }
+    STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(LPMSG msg) override
+    {
+        if (!msg) return E_POINTER;
+        if (msg->message != WM_KEYDOWN) return S_FALSE;
+        ControlStats().keys.push_back(static_cast<UINT>(msg->wParam));
+        switch (msg->wParam) {
+        case VK_TAB:
+        case VK_RETURN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            return S_OK;
+        default:
+            return S_FALSE;
+        }
+    }
+    STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
+    STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+    STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+    STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
 
     // IOleObject: what the platform host calls, the rest not needed here.
     STDMETHODIMP SetClientSite(IOleClientSite* site) override

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <vector>
+
 namespace uitest {
 
 // {6F0A1B5E-3C2D-4E8F-9A7B-1C2D3E4F5A6B}
@@ -20,6 +22,7 @@ struct TestControlStats {
     int advised = 0;       // sinks connected now (over all instances)
     int closed = 0;        // IOleObject::Close calls
     bool offerClassInfo = true; // answer IProvideClassInfo2 (else the host must search the connection points)
+    std::vector<UINT> keys;     // the keys offered to the control's TranslateAccelerator
 };
 TestControlStats& ControlStats();
 
