@@ -137,12 +137,13 @@ SAFEARRAY* CPellSafeArray::Detach() noexcept
 
 CPellSafeArray& CPellSafeArray::CopyFrom(SAFEARRAY* array)
 {
+    // Copied before the held array goes: the source may be that array itself.
+    SAFEARRAY* copy = nullptr;
+    if (array && FAILED(::SafeArrayCopy(array, &copy)))
+        copy = nullptr;
     if (m_owns)
         Destroy();
-    m_psa = nullptr;
-    SAFEARRAY* copy = nullptr;
-    if (array && SUCCEEDED(::SafeArrayCopy(array, &copy)))
-        m_psa = copy;
+    m_psa = copy;
     m_owns = true;
     return *this;
 }
@@ -169,6 +170,19 @@ HRESULT CPellSafeArray::SetRowCount(long rows) noexcept
     return ::SafeArrayRedim(m_psa, &bound);
 }
 
+LONG* CPellSafeArray::IndexOf(long row, long column, LONG (&index)[2]) const noexcept
+{
+    // A one-dimensional array is one column of rows: its only index is the row.
+    if (m_psa->cDims < 2) {
+        index[0] = row;
+        index[1] = 0;
+    } else {
+        index[0] = column;
+        index[1] = row;
+    }
+    return index;
+}
+
 bool CPellSafeArray::InRange(long row, long column) const noexcept
 {
     return row >= 0 && row < GetRowCount() && column >= 0 && column < GetColumnCount();
@@ -186,8 +200,8 @@ HRESULT CPellSafeArray::GetElement(void* out, long row, long column) const noexc
         // A VARIANT out parameter is overwritten, never cleared: callers may hand in an uninitialised one.
         if (out && (m_psa->fFeatures & FADF_VARIANT))
             ::VariantInit(static_cast<VARIANT*>(out));
-        LONG index[2] = {column, row};
-        hr = ::SafeArrayGetElement(m_psa, index, out);
+        LONG index[2];
+        hr = ::SafeArrayGetElement(m_psa, IndexOf(row, column, index), out);
     }
     if (lock)
         ::SafeArrayUnlock(m_psa);
@@ -205,11 +219,11 @@ HRESULT CPellSafeArray::PutElement(void* value, long row, long column) noexcept
     const USHORT kind = m_psa->fFeatures & ~(FADF_HAVEVARTYPE | 0x08);
     if (kind != 0 && kind != FADF_BSTR && kind != FADF_UNKNOWN && kind != FADF_DISPATCH && kind != FADF_VARIANT)
         return E_FAIL;
-    LONG index[2] = {column, row};
+    LONG index[2];
     // Strings and interfaces are stored from the pointer itself; VARIANTs and plain values from their address.
     void* element = (kind == FADF_BSTR || kind == FADF_UNKNOWN || kind == FADF_DISPATCH) ? *static_cast<void**>(value)
                                                                                          : value;
-    return ::SafeArrayPutElement(m_psa, index, element);
+    return ::SafeArrayPutElement(m_psa, IndexOf(row, column, index), element);
 }
 
 bool CPellSafeArray::AreVariantsEqual(const VARIANT& first, const VARIANT& second) noexcept
@@ -248,16 +262,20 @@ HRESULT CPellSafeArray::AppendMissingRows(SAFEARRAY* source, long keyColumn)
     const LONG rowBase = source->rgsabound[0].lLbound;
     const LONG columnBase = source->rgsabound[1].lLbound;
 
+    // Only the element kind carries over: how the source's own storage was made (fixed size, static,
+    // on the stack, embedded) says nothing of the array made here, which must grow and take writes.
+    const USHORT kindMask = FADF_HAVEVARTYPE | FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT;
+    const USHORT sourceKind = source->fFeatures & kindMask;
     long next = 0;
     if (m_psa) {
-        if (GetColumnCount() != sourceColumns || m_psa->fFeatures != source->fFeatures)
+        if (GetColumnCount() != sourceColumns || (m_psa->fFeatures & kindMask) != sourceKind)
             return E_INVALIDARG;
         next = GetRowCount();
         const HRESULT hr = SetRowCount(next + sourceRows);
         if (FAILED(hr))
             return hr;
     } else {
-        CreateWithFeatures(sourceRows, sourceColumns, source->fFeatures);
+        CreateWithFeatures(sourceRows, sourceColumns, sourceKind);
     }
 
     // On any failure the array keeps only the rows really filled.

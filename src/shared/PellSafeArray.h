@@ -42,4 +42,6 @@ public:
 
 private:
     bool InRange(long row, long column) const noexcept;
+    // The index vector of (row, column) for the held array's number of dimensions.
+    LONG* IndexOf(long row, long column, LONG (&index)[2]) const noexcept;
 };

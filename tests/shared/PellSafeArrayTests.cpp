@@ -310,3 +310,65 @@ TEST(PellSafeArrayShape, AllocationFailureRaisesItsOwnError)
         EXPECT_STREQ(e.what(), "CPellSafeArray");
     }
 }
+
+TEST(PellSafeArrayOwnership, CopyOfItsOwnArrayKeepsTheData)
+{
+    CPellSafeArray array(2, 1);
+    PutRow(array, 0, {Variant(L"first")});
+    PutRow(array, 1, {Variant(7)});
+    SAFEARRAY* before = array.m_psa;
+    array.CopyFrom(array.m_psa);
+    ASSERT_NE(array.m_psa, nullptr);
+    EXPECT_NE(array.m_psa, before);
+    EXPECT_EQ(AllRows(array), (Rows{{L"first"}, {L"7"}}));
+}
+
+TEST(PellSafeArrayShape, OneDimensionalArrayIsOneColumnOfRows)
+{
+    SAFEARRAYBOUND bound{3, 0};
+    SAFEARRAY* vector = ::SafeArrayCreate(VT_VARIANT, 1, &bound);
+    ASSERT_NE(vector, nullptr);
+    {
+        CPellSafeArray array;
+        array.Attach(vector, false);
+        EXPECT_EQ(array.GetRowCount(), 3);
+        EXPECT_EQ(array.GetColumnCount(), 1);
+        for (int row = 0; row < 3; ++row) {
+            Variant value((row + 1) * 10);
+            EXPECT_EQ(array.PutElement(&value, row, 0), S_OK);
+        }
+        EXPECT_EQ(AllRows(array), (Rows{{L"10"}, {L"20"}, {L"30"}}));
+        Variant none;
+        EXPECT_EQ(array.GetElement(&none, 0, 1), E_INVALIDARG);
+        array.Detach();
+    }
+    // Each row landed in its own element.
+    for (LONG index = 0; index < 3; ++index) {
+        Variant stored;
+        ASSERT_EQ(::SafeArrayGetElement(vector, &index, &stored), S_OK);
+        EXPECT_EQ(V_VT(&stored), VT_I4);
+        EXPECT_EQ(V_I4(&stored), (index + 1) * 10);
+    }
+    ::SafeArrayDestroy(vector);
+}
+
+TEST(PellSafeArrayAppend, NewArrayTakesTheElementKindNotTheSourceStorage)
+{
+    CPellSafeArray fixed(2, 2);
+    PutRow(fixed, 0, {Variant(L"a"), Variant(1)});
+    PutRow(fixed, 1, {Variant(L"b"), Variant(2)});
+    const USHORT features = fixed.m_psa->fFeatures;
+    fixed.m_psa->fFeatures |= FADF_FIXEDSIZE | FADF_STATIC;
+
+    CPellSafeArray fresh;
+    EXPECT_EQ(fresh.AppendMissingRows(fixed.m_psa, 0), S_OK);
+    ASSERT_NE(fresh.m_psa, nullptr);
+    EXPECT_EQ(fresh.m_psa->fFeatures, features);
+    EXPECT_EQ(AllRows(fresh), (Rows{{L"a", L"1"}, {L"b", L"2"}}));
+    // Later writes and growth work on the new array.
+    EXPECT_EQ(fresh.SetRowCount(3), S_OK);
+    PutRow(fresh, 2, {Variant(L"c"), Variant(3)});
+    EXPECT_EQ(fresh.AppendMissingRows(fixed.m_psa, 0), S_OK) << "the same source again adds nothing";
+    EXPECT_EQ(AllRows(fresh), (Rows{{L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}}));
+    fixed.m_psa->fFeatures = features;
+}
