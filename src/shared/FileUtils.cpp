@@ -3,6 +3,7 @@
 #include "shared/BstrString.h"
 #include "shared/ErrorText.h"
 #include "shared/HostServices.h"
+#include "resources/subsystems/shared_ids.h"
 
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
@@ -13,11 +14,14 @@
 #include <cwchar>
 #include <cwctype>
 #include <io.h>
+#include <string>
 
 namespace {
 
-// The host's warning that a drive lacks space; its one argument is the drive root.
+// The warning that a drive lacks space; its one argument is the drive root. String ids are 16-bit: the
+// loader reads this one as its low word (IDS_FREE_SPACE_WARNING).
 constexpr UINT kFreeSpaceWarningId = 88891;
+static_assert((kFreeSpaceWarningId & 0xFFFF) == IDS_FREE_SPACE_WARNING);
 
 bool Exists(const wchar_t* path)
 {
@@ -61,6 +65,20 @@ private:
     WIN32_FIND_DATAW data_{};
     HANDLE handle_;
 };
+
+// The length to search in: the given one, but never past the text's end (below 1: the whole text).
+int TextLength(const wchar_t* text, int textLength)
+{
+    if (textLength < 1)
+        return static_cast<int>(std::wcslen(text));
+    return static_cast<int>(wcsnlen(text, static_cast<size_t>(textLength)));
+}
+
+bool IsFolder(const wchar_t* path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 } // namespace
 
@@ -116,7 +134,7 @@ int FindNoCase(const wchar_t* text, int textLength, int from, const wchar_t* pat
 {
     if (!text || !pattern || !*pattern)
         return -1;
-    const int length = textLength < 1 ? static_cast<int>(std::wcslen(text)) : textLength;
+    const int length = TextLength(text, textLength);
     const int patternLength = static_cast<int>(std::wcslen(pattern));
     for (int i = from < 0 ? 0 : from; i + patternLength <= length; ++i)
         if (_wcsnicmp(text + i, pattern, patternLength) == 0)
@@ -128,7 +146,7 @@ int ReverseFindNoCase(const wchar_t* text, int textLength, int from, const wchar
 {
     if (!text || !pattern || !*pattern)
         return -1;
-    const int length = textLength < 1 ? static_cast<int>(std::wcslen(text)) : textLength;
+    const int length = TextLength(text, textLength);
     const int patternLength = static_cast<int>(std::wcslen(pattern));
     int i = length - patternLength;
     if (from < i)
@@ -249,8 +267,11 @@ bool CreateFolderChecked(const wchar_t* folder, bool askUser, ULONGLONG bytesNee
 {
     if (!folder)
         return false;
-    if (::CreateDirectoryW(folder, nullptr) || Exists(folder))
+    if (::CreateDirectoryW(folder, nullptr) || IsFolder(folder))
         return true;
+    // A file of that name takes the folder's place: no retry or space can change that.
+    if (Exists(folder))
+        return false;
     if (std::wcslen(folder) > 254)
         return false;
     ULONGLONG bytesFree = 0;
@@ -260,14 +281,9 @@ bool CreateFolderChecked(const wchar_t* folder, bool askUser, ULONGLONG bytesNee
     if (bytesFree < bytesNeeded) {
         if (!askUser)
             return false;
-        // The warning is the host's text, not one of the library's own strings.
+        // The warning comes from the module's resource instance, the library itself.
         CBstrString warning;
-        if (!warning.FormatResource(kFreeSpaceWarningId, nullptr, root.m_str)) {
-#if MENDPANE_EDITION != 8
-            if (const HMODULE library = LoadBaseLibResources())
-                warning.FormatResource(kFreeSpaceWarningId, library, root.m_str);
-#endif
-        }
+        warning.FormatResource(kFreeSpaceWarningId, nullptr, root.m_str);
         if (warning.IsEmpty())
             return false;
         for (int shown = 0; shown < 4; ++shown) {
@@ -338,6 +354,8 @@ bool IsFolderWritable(const wchar_t* folder, bool createProbe, bool checkTestFil
     return written;
 }
 
+namespace {
+
 bool RemoveTreeRecursive(const wchar_t* path, bool honourInUse, bool& removeFolders)
 {
     if (!path || std::wcslen(path) < 2)
@@ -380,17 +398,73 @@ bool RemoveTreeRecursive(const wchar_t* path, bool honourInUse, bool& removeFold
     return ok;
 }
 
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
+{
+    const size_t length = std::wcslen(prefix);
+    return text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0;
+}
+
+// The full canonical form of a folder path to delete: separators turned into backslashes, a "\\?\" or
+// "\\.\" prefix taken off, "." and ".." resolved and a drive-relative path made full. Empty when the path
+// cannot be made full, names something other than a drive or a share path, or is a drive, share or server
+// root, in any spelling.
+std::wstring DeletableFolder(const wchar_t* path)
+{
+    std::wstring text(path);
+    for (wchar_t& c : text)
+        if (c == L'/')
+            c = L'\\';
+    if (StartsWithNoCase(text, L"\\\\?\\UNC\\") || StartsWithNoCase(text, L"\\\\.\\UNC\\"))
+        text = L"\\" + text.substr(7);
+    else if (StartsWithNoCase(text, L"\\\\?\\") || StartsWithNoCase(text, L"\\\\.\\"))
+        text.erase(0, 4);
+    const bool drive = text.size() >= 2 && text[1] == L':' && std::iswalpha(text[0]);
+    const bool share = text.size() >= 2 && text[0] == L'\\' && text[1] == L'\\';
+    // Anything else ("\\?\Volume{...}", a bare relative name left by a prefix) would resolve against
+    // the current folder.
+    if (!drive && !share)
+        return {};
+    const DWORD needed = ::GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return {};
+    std::wstring full(needed, L'\0');
+    const DWORD written = ::GetFullPathNameW(text.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed)
+        return {};
+    full.resize(written);
+    while (full.size() > 1 && full.back() == L'\\')
+        full.pop_back();
+    if (full.size() >= 2 && full[1] == L':') {
+        if (full.size() <= 2 || full[2] != L'\\')
+            return {};
+    } else if (full.size() > 2 && full[0] == L'\\' && full[1] == L'\\') {
+        // "\\server\share" is a root: a share path needs a folder below the share.
+        const size_t server = full.find(L'\\', 2);
+        const size_t folder = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
+        if (server == 2 || folder == std::wstring::npos || folder == server + 1 || folder + 1 >= full.size())
+            return {};
+    } else {
+        return {};
+    }
+    if (::PathIsRootW(full.c_str()))
+        return {};
+    return full;
+}
+
+} // namespace
+
 void DeleteFolderTree(const wchar_t* path, bool* gone, bool honourInUse)
 {
-    if (!path || ::PathIsRootW(path)) {
+    const std::wstring folder = path ? DeletableFolder(path) : std::wstring();
+    if (folder.empty()) {
         if (gone)
             *gone = false;
         return;
     }
     bool removeFolders = true;
-    RemoveTreeRecursive(path, honourInUse, removeFolders);
+    RemoveTreeRecursive(folder.c_str(), honourInUse, removeFolders);
     if (gone)
-        *gone = !Exists(path);
+        *gone = !Exists(folder.c_str());
 }
 
 namespace {
@@ -424,6 +498,9 @@ VARIANT TextArgument(BSTR text)
 
 HRESULT CopyFolderTree(const wchar_t* source, const wchar_t* target, bool overwriteFolders)
 {
+    // An empty source would list the current drive's root.
+    if (!source || !*source)
+        return E_INVALIDARG;
     CComPtr<IDispatch> fso;
     HRESULT hr = fso.CoCreateInstance(L"Scripting.FileSystemObject", nullptr,
                                       CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER);

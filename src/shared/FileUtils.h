@@ -41,9 +41,9 @@ bool CreateFolderChecked(const wchar_t* folder, bool askUser, ULONGLONG bytesNee
 bool GetFreeDiskSpace(const wchar_t* path, ULONGLONG* bytesFree, CBstrString& root);
 bool ContainsReadOnlyFile(const wchar_t* folder);
 bool IsFolderWritable(const wchar_t* folder, bool createProbe, bool checkTestFile);
-// Deletes a folder and its contents (never a drive root). With honourInUse, a folder holding an entry named
-// "InUseDir" is left in place, and so are the folders above it. gone tells whether the path is gone.
+// Deletes a folder and its contents (never a drive, share or server root, however written). With
+// honourInUse, a folder holding an entry named "InUseDir" is left in place, and so are the folders above it.
+// gone tells whether the path is gone.
 void DeleteFolderTree(const wchar_t* path, bool* gone, bool honourInUse);
-bool RemoveTreeRecursive(const wchar_t* path, bool honourInUse, bool& removeFolders);
 // Copies a folder's contents into target (created when missing).
 HRESULT CopyFolderTree(const wchar_t* source, const wchar_t* target, bool overwriteFolders);

@@ -61,6 +61,8 @@ BSTR StripRepositoryRootMarker(const wchar_t* path)
     if (!path)
         return nullptr;
     constexpr size_t rootLength = std::size(kRoot) - 1;
+    // Only the tests' root is cut: the resources root stays, so a resource path and a test path with the
+    // same rest never read as the same file when duplicates are looked for.
     if (_wcsnicmp(path, kRoot, rootLength) != 0)
         return CBstrString(path).Detach();
     CBstrString rest(path + rootLength);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ TEST(PathHelpers, SearchHelpersTable)
         int expected;
     };
     const wchar_t* text = L"abcABCabc";
+    // A length longer than the text never reaches what lies behind its end.
+    const wchar_t cut[] = L"abc\0xyz";
     const std::vector<SearchCase> cases = {
         {"reverse char from end", ReverseFindChar(L'b', text, 8, 0), 7},
         {"reverse char from middle", ReverseFindChar(L'b', text, 6, 0), 1},
@@ -93,6 +96,10 @@ TEST(PathHelpers, SearchHelpersTable)
         {"reverse no case", ReverseFindNoCase(text, 0, 100, L"ABC"), 6},
         {"reverse no case from", ReverseFindNoCase(text, 0, 5, L"abc"), 3},
         {"reverse no case absent", ReverseFindNoCase(text, 0, 100, L"x"), -1},
+        {"find stops at the text's end", FindNoCase(cut, 7, 0, L"xyz"), -1},
+        {"find within a length past the end", FindNoCase(cut, 7, 0, L"BC"), 1},
+        {"reverse stops at the text's end", ReverseFindNoCase(cut, 7, 100, L"xyz"), -1},
+        {"reverse within a length past the end", ReverseFindNoCase(cut, 7, 100, L"AB"), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +256,79 @@ TEST(FolderHelpers, DeleteFolderTreeHonoursRootsAndInUseMarkers)
     EXPECT_TRUE(gone);
 }
 
+TEST(FolderHelpers, DeleteFolderTreeRefusesEveryRootSpelling)
+{
+    // The test run maps a drive letter of the prefix to a scratch folder (see CMakeLists.txt).
+    const char* letter = std::getenv("MENDPANE_SCRATCH_DRIVE");
+    if (!letter || !*letter)
+        GTEST_SKIP() << "no scratch drive";
+    const std::wstring drive = std::wstring(1, static_cast<wchar_t>(letter[0])) + L":";
+    const std::wstring keep = drive + L"\\keep.txt";
+    const std::wstring inner = drive + L"\\sub\\inner.txt";
+    auto fill = [&] {
+        ::CreateDirectoryW((drive + L"\\sub").c_str(), nullptr);
+        TestFolder::WriteFile(keep);
+        TestFolder::WriteFile(inner);
+    };
+    fill();
+    ASSERT_TRUE(TestFolder::Exists(inner)) << "the scratch drive must be writable";
+
+    wchar_t lower[2] = {static_cast<wchar_t>(std::towlower(drive[0])), 0};
+    const std::vector<std::wstring> roots = {
+        drive + L"\\",
+        drive + L"/",
+        drive + L"\\sub\\..",
+        drive + L"\\sub\\..\\",
+        drive + L"\\.",
+        drive + L"\\\\",
+        std::wstring(lower) + L":\\",
+        L"\\\\?\\" + drive + L"\\",
+        L"\\\\?\\" + drive,
+        L"\\\\.\\" + drive + L"\\",
+        L"//?/" + drive + L"/",
+        drive, // drive-relative: the drive's current folder, its root while none was set
+        L"\\\\server\\share",
+        L"\\\\server\\share\\",
+        L"\\\\server\\share\\folder\\..",
+        L"\\\\server",
+        L"\\\\",
+        L"\\\\?\\UNC\\server\\share\\",
+        L"\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\",
+        L"",
+    };
+    for (const std::wstring& root : roots) {
+        SCOPED_TRACE(root);
+        fill();
+        bool gone = true;
+        DeleteFolderTree(root.c_str(), &gone, false);
+        EXPECT_FALSE(gone);
+        EXPECT_TRUE(TestFolder::Exists(keep));
+        EXPECT_TRUE(TestFolder::Exists(inner));
+    }
+
+    // Folders below the root go, however they are written.
+    for (const std::wstring& folder : {drive + L"/sub", L"\\\\?\\" + drive + L"\\sub", drive + L"\\sub\\..\\sub\\"}) {
+        SCOPED_TRACE(folder);
+        fill();
+        bool gone = false;
+        DeleteFolderTree(folder.c_str(), &gone, false);
+        EXPECT_TRUE(gone);
+        EXPECT_FALSE(TestFolder::Exists(inner));
+        EXPECT_TRUE(TestFolder::Exists(keep));
+    }
+
+    // With a current folder on the drive, the drive-relative path is that folder, not the root.
+    fill();
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW((drive + L"\\sub").c_str()));
+    bool gone = true;
+    DeleteFolderTree(drive.c_str(), &gone, false);
+    ::SetCurrentDirectoryW(previous);
+    EXPECT_FALSE(TestFolder::Exists(inner));
+    EXPECT_TRUE(TestFolder::Exists(keep));
+}
+
 TEST(FolderHelpers, DeleteFolderTreeNeverFollowsALinkOutOfTheTree)
 {
     // The test run prepares a tree holding a link to a folder beside it (see CMakeLists.txt).
@@ -293,4 +373,11 @@ TEST(FolderHelpers, CopyFolderTreeCopiesAndReportsFailures)
     EXPECT_FALSE(TestFolder::Exists(second + L"one.txt"));
     EXPECT_TRUE(TestFolder::Exists(second + L"two.txt"));
     EXPECT_TRUE(TestFolder::Exists(second + L"nested\\inner.txt"));
+
+    // An empty source is no folder: nothing is listed, created or copied.
+    const std::wstring third = root / L"third\\";
+    for (const wchar_t* empty : {L"", static_cast<const wchar_t*>(nullptr)}) {
+        EXPECT_EQ(CopyFolderTree(empty, third.c_str(), true), E_INVALIDARG);
+        EXPECT_FALSE(TestFolder::Exists(third));
+    }
 }
