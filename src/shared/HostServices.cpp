@@ -383,10 +383,37 @@ int HostMessageBoxSimple(const wchar_t* text, const wchar_t* caption, UINT type)
 HWND GetHostWindowHandle()
 {
     const CComVariant handle = HostApplicationProperty(L"WindowHandle");
-    if (handle.vt == VT_EMPTY)
+    // The host hands the handle over as a 4-byte integer; a text, an object or any other kind of value
+    // holds no handle, whatever its bits say.
+    switch (handle.vt) {
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+        return static_cast<HWND>(LongToHandle(handle.lVal));
+    case VT_I8:
+    case VT_UI8:
+        return reinterpret_cast<HWND>(static_cast<INT_PTR>(handle.llVal));
+    default:
         return nullptr;
-    // The host hands the handle over as a 4-byte integer.
-    return static_cast<HWND>(LongToHandle(handle.lVal));
+    }
+}
+
+HMODULE LoadHostLibrary(const wchar_t* fileName)
+{
+    if (!fileName || !*fileName || std::wcspbrk(fileName, L"\\/:"))
+        return nullptr;
+    HMODULE module = nullptr;
+    if (::GetModuleHandleExW(0, fileName, &module))
+        return module;
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    ::PathRemoveFileSpecW(path);
+    if (!::PathAppendW(path, fileName))
+        return nullptr;
+    return ::LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 #if MENDPANE_EDITION != 8

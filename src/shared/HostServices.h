@@ -65,6 +65,10 @@ int HostMessageBoxFromResource(UINT id, UINT type, long hostValue1, long hostVal
                                HINSTANCE module);
 int HostMessageBoxSimple(const wchar_t* text, const wchar_t* caption, UINT type);
 HWND GetHostWindowHandle();
+// A library of the host, by file name: the copy the process already has loaded (with one more reference),
+// else the one in the host executable's folder, loaded by its full path, never one the search path would
+// find elsewhere. Null when neither exists; release with FreeLibrary.
+HMODULE LoadHostLibrary(const wchar_t* fileName);
 #if MENDPANE_EDITION != 8
 // The host's installation folder, cached once known; false while the host does not tell it.
 bool GetInstallationDir(CBstrString& folder);

@@ -52,10 +52,10 @@ UINT OperationNameId(long type)
 }
 
 // The host framework library's answer about the current test: true with the test's status when there is a
-// current test that can tell it.
+// current test that can tell it. The library is the host's own (loaded already, or from its folder).
 bool GetCurrentTestStatus(long& status)
 {
-    HMODULE library = ::LoadLibraryW(L"RuvApplicationU.dll");
+    HMODULE library = LoadHostLibrary(L"RuvApplicationU.dll");
     if (!library) return false;
     bool known = false;
     auto getCurrentTest = reinterpret_cast<decltype(&RuvGetCurrentTest)>(::GetProcAddress(library, "RuvGetCurrentTest"));

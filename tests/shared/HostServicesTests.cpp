@@ -68,6 +68,47 @@ private:
     DWORD cookie_ = 0;
 };
 
+// A host application, registered on the test's thread in place of the stand-in, that offers any property as
+// the value the test gives it.
+class PropertyHost : public IHostApplication, public IClassFactory {
+public:
+    PropertyHost()
+    {
+        EXPECT_EQ(::CoRegisterClassObject(CLSID_HostApplication, static_cast<IClassFactory*>(this), CLSCTX_INPROC_SERVER,
+                                          REGCLS_MULTIPLEUSE, &cookie_),
+                  S_OK);
+    }
+    ~PropertyHost() { ::CoRevokeClassObject(cookie_); }
+    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == __uuidof(IHostApplication))
+            *out = static_cast<IHostApplication*>(this);
+        else if (iid == IID_IClassFactory)
+            *out = static_cast<IClassFactory*>(this);
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return 2; }
+    STDMETHOD_(ULONG, Release)() override { return 1; }
+    STDMETHOD(CreateInstance)(IUnknown*, REFIID iid, void** out) override { return QueryInterface(iid, out); }
+    STDMETHOD(LockServer)(BOOL) override { return S_OK; }
+    STDMETHOD(Reserved3)() override { return E_NOTIMPL; }
+    STDMETHOD(Reserved4)() override { return E_NOTIMPL; }
+    STDMETHOD(Reserved5)() override { return E_NOTIMPL; }
+    STDMETHOD(Reserved6)() override { return E_NOTIMPL; }
+    STDMETHOD(Reserved7)() override { return E_NOTIMPL; }
+    STDMETHOD(Reserved8)() override { return E_NOTIMPL; }
+    STDMETHOD(GetProperty)(BSTR, VARIANT* out) override { return value.CopyTo(out); }
+    STDMETHOD(ShowMessageBox)(long, BSTR, long, long, long, BSTR, int*) override { return E_NOTIMPL; }
+
+    CComVariant value;
+
+private:
+    DWORD cookie_ = 0;
+};
+
 // Acts on windows of this process from a second thread while the test thread sits in a modal loop; gives
 // up (and fails the test) when its steps do not finish in time.
 class WindowDriver {
@@ -488,6 +529,25 @@ TEST(HostApplicationServices, MainWindowHandle)
     EXPECT_EQ(GetHostWindowHandle(), window);
     host.SetAnswer(L"HostApp.WindowHandle", NullVariant());
     EXPECT_EQ(GetHostWindowHandle(), nullptr);
+    {
+        // A host application that offers the property as other kinds of value: none holds a handle,
+        // whatever its bits are; a 4-byte integer of either sign does.
+        PropertyHost other;
+        CComVariant text(L"main window");
+        CComVariant number;
+        number.vt = VT_R8;
+        number.dblVal = 12345.0;
+        CComVariant object(static_cast<IUnknown*>(static_cast<IHostApplication*>(&other)));
+        for (const CComVariant* value : {&text, &number, &object}) {
+            other.value = *value;
+            EXPECT_EQ(GetHostWindowHandle(), nullptr) << value->vt;
+        }
+        other.value = CComVariant(static_cast<long>(HandleToLong(window)));
+        EXPECT_EQ(GetHostWindowHandle(), window);
+        other.value = CComVariant(static_cast<unsigned long>(HandleToULong(window)));
+        EXPECT_EQ(GetHostWindowHandle(), window);
+        other.value.Clear();
+    }
     Unreachable noHost(CLSID_HostApplication);
     EXPECT_EQ(GetHostWindowHandle(), nullptr);
 }
@@ -588,16 +648,69 @@ TEST(FolderCreation, FreeSpaceCheckAsksThroughTheHost)
     host.SetAnswer(L"MessageBox.Result", CComVariant(static_cast<long>(IDCANCEL)));
     EXPECT_FALSE(CreateFolderChecked(impossible.c_str(), true, tooMuch));
     const std::vector<std::wstring> asked = host.Calls(L"HostApplication.ShowMessageBox");
-    if (edition::kIs8) {
-        EXPECT_TRUE(asked.empty()) << "this edition has no warning text";
-    } else {
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_NE(asked[0].find(root.Path().substr(0, 3)), std::wstring::npos) << "names the drive";
-        EXPECT_NE(asked[0].find(L", 0x00000015, 0, -1, null)"), std::wstring::npos) << asked[0];
-        host.ClearLog();
-        host.SetAnswer(L"MessageBox.Result", CComVariant(static_cast<long>(IDRETRY)));
-        EXPECT_FALSE(CreateFolderChecked(impossible.c_str(), true, tooMuch));
-        EXPECT_EQ(host.Calls(L"HostApplication.ShowMessageBox").size(), 4u) << "asked at most four times";
-    }
+    // The warning is the library's own text, whatever the host's resource library holds.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(L"There is not enough free space on drive " + root.Path().substr(0, 3)),
+              std::wstring::npos)
+        << asked[0];
+    EXPECT_NE(asked[0].find(L", 0x00000015, 0, -1, null)"), std::wstring::npos) << asked[0];
+    host.ClearLog();
+    host.SetAnswer(L"MessageBox.Result", CComVariant(static_cast<long>(IDRETRY)));
+    EXPECT_FALSE(CreateFolderChecked(impossible.c_str(), true, tooMuch));
+    EXPECT_EQ(host.Calls(L"HostApplication.ShowMessageBox").size(), 4u) << "asked at most four times";
     EXPECT_FALSE(CreateFolderChecked((L"C:\\" + std::wstring(260, L'a')).c_str(), true, 0));
+
+    // A file where the folder should be is no folder made.
+    host.ClearLog();
+    const std::wstring file = root / L"taken";
+    TestFolder::WriteFile(file);
+    for (ULONGLONG needed : {0ull, tooMuch}) {
+        EXPECT_FALSE(CreateFolderChecked(file.c_str(), true, needed)) << needed;
+        EXPECT_FALSE(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    EXPECT_TRUE(host.Calls(L"HostApplication.ShowMessageBox").empty()) << "no space question for a file";
+}
+
+TEST(HostLibraries, TheHostsOwnCopyNeverOneAlongTheSearchPath)
+{
+    wchar_t exe[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+    const std::wstring exePath(exe);
+    const std::wstring hostFolder = exePath.substr(0, exePath.rfind(L'\\'));
+    const std::wstring beside = hostFolder + L"\\PellBaseLibResU.dll";
+    ASSERT_TRUE(TestFolder::Exists(beside));
+
+    TestFolder folder(L"hostlib");
+    const std::wstring decoy = folder / L"DecoyHostLib.dll";
+    ASSERT_TRUE(::CopyFileW(beside.c_str(), decoy.c_str(), FALSE));
+    wchar_t previous[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.Path().c_str()));
+    // Only the current folder holds a library of that name: the search path would take it, the host
+    // does not have it.
+    HMODULE searched = ::LoadLibraryW(L"DecoyHostLib.dll");
+    EXPECT_NE(searched, nullptr) << "the search path finds the current folder's copy";
+    if (searched)
+        ::FreeLibrary(searched);
+    EXPECT_EQ(LoadHostLibrary(L"DecoyHostLib.dll"), nullptr);
+
+    // The copy the host loaded, wherever it lies, is the one answered.
+    HMODULE held = ::LoadLibraryW(decoy.c_str());
+    ASSERT_NE(held, nullptr);
+    HMODULE found = LoadHostLibrary(L"DecoyHostLib.dll");
+    EXPECT_EQ(found, held);
+    if (found)
+        ::FreeLibrary(found);
+    ::FreeLibrary(held);
+    ::SetCurrentDirectoryW(previous);
+
+    // Not loaded yet: the one beside the host executable, by its full path.
+    HMODULE hosts = LoadHostLibrary(L"PellBaseLibResU.dll");
+    ASSERT_NE(hosts, nullptr);
+    wchar_t loaded[MAX_PATH] = {};
+    ::GetModuleFileNameW(hosts, loaded, MAX_PATH);
+    EXPECT_EQ(_wcsicmp(loaded, beside.c_str()), 0) << loaded;
+    ::FreeLibrary(hosts);
+    for (const wchar_t* bad : {L"", L"..\\x.dll", L"C:x.dll", static_cast<const wchar_t*>(nullptr)})
+        EXPECT_EQ(LoadHostLibrary(bad), nullptr);
 }
