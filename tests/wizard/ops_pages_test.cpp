@@ -695,6 +695,46 @@ TEST_F(NamePage, NewNameIsCheckedAgainstTheFile)
     EXPECT_EQ(2u, Calls(L"RecoveryRepository.ScenarioExists").size());
 }
 
+// The labels before the two boxes show their whole text in the dialog font the system gives the page,
+// and stay clear of the boxes.
+TEST_F(NamePage, LabelsShowTheirWholeText)
+{
+    OpsSheet ops(IDD_WIZ_DESCRIPTION);
+    ops.sheet.m_trigger = NewTrigger(1);
+    ops.sheet.m_postRecoveryOption = 2;
+    ops.sheet.SetRack(rack_);
+    ops.sheet.m_repository = repository_;
+    INT_PTR result = Run(ops, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_DESCRIPTION);
+        HWND page = WaitPage(ui, sheet, IDD_WIZ_DESCRIPTION);
+        RECT file{}, name{};
+        ::GetWindowRect(ui.Item(page, IDC_WIZ_RECOVERY_FILE), &file);
+        ::GetWindowRect(ui.Item(page, IDC_WIZ_SCENARIO_NAME), &name);
+        int labels = 0;
+        for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            const std::wstring text = ui.WindowText(child);
+            if (text != L"Recovery file:" && text != L"Scenario name:") continue;
+            ++labels;
+            RECT client{}, bounds{};
+            ::GetClientRect(child, &client);
+            ::GetWindowRect(child, &bounds);
+            HDC dc = ::GetDC(child);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(child, dc);
+            const std::string label(text.begin(), text.end());
+            ui.Expect(extent.cx <= client.right, label + " shows whole (" + std::to_string(extent.cx) + " > " +
+                                                     std::to_string(client.right) + ")");
+            ui.Expect(bounds.right <= file.left && bounds.right <= name.left, label + " stays clear of the boxes");
+        }
+        ui.ExpectEq(labels, 2, "both labels found");
+        Cancel(ui, sheet);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+}
+
 // The scenario lists of the test settings separate their entries with these characters: such a name, or a
 // blank one, is refused as a name the file holds is.
 TEST_F(NamePage, NamesTheScenarioListsCannotCarryAreRefused)
