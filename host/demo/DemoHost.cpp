@@ -150,6 +150,21 @@ std::wstring PropertyText(IUnknown* object, const wchar_t* name)
     return value.vt == VT_BSTR && value.bstrVal ? value.bstrVal : L"";
 }
 
+// An object-valued property read through IDispatch (null when there is none).
+CComPtr<IUnknown> PropertyObject(IUnknown* object, const wchar_t* name)
+{
+    CComQIPtr<IDispatch> dispatch(object);
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    if (!dispatch || FAILED(dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return nullptr;
+    DISPPARAMS none = {};
+    CComVariant value;
+    if (FAILED(dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr)))
+        return nullptr;
+    if ((value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH) || !value.punkVal) return nullptr;
+    return CComPtr<IUnknown>(value.punkVal);
+}
+
 void DescribeResult(const std::wstring& progId, HRESULT hr, IUnknown* object, bool unattended)
 {
     Report(L"%ls: DoModal returned 0x%08lX %ls\n", progId.c_str(), static_cast<unsigned long>(hr), HresultName(hr));
@@ -243,6 +258,7 @@ int RunDemo(const Options& options)
         camera.Start();
     }
     bool shownAny = false;
+    bool walkFailed = false;
     size_t walkedPictures = 0;
     for (const std::wstring& progId : options.objects) {
         CComPtr<IUnknown> object;
@@ -255,8 +271,8 @@ int RunDemo(const Options& options)
         // The rack first, then the inputs, then the modal method: the order the host keeps.
         CComQIPtr<IObjectRackClient> client(object.p);
         if (client) client->SetRack(rack);
+        CComPtr<IRecoveryRepository> repository;
         if (progId == L"Orrin.RecoveryWizard") {
-            CComPtr<IRecoveryRepository> repository;
             if (SUCCEEDED(repository.CoCreateInstance(L"Orrin.RecoveryRepository"))) {
                 CComQIPtr<IObjectRackClient> repositoryClient(repository.p);
                 if (repositoryClient) repositoryClient->SetRack(rack);
@@ -278,6 +294,27 @@ int RunDemo(const Options& options)
             Report(L"%ls: walked %u page(s) of the wizard's main road%ls\n", progId.c_str(),
                    static_cast<unsigned>(walk->Saved().size()), walk->Finished() ? L" to Finish" : L"");
             for (const std::wstring& path : walk->Failed()) Report(L"demo host: no picture could be saved as %ls\n", path.c_str());
+            // The walk is done only when Finish gave the scenario it described, stored as the manager stores it.
+            if (hr == S_OK && repository) {
+                CComQIPtr<IRecoveryScenario> made(PropertyObject(object, L"Scenario").p);
+                std::wstring name = PropertyText(object, L"ScenarioName");
+                if (made && !name.empty()) repository->AddScenario(made, CComBSTR(name.c_str()), 0);
+            }
+            long stored = 0;
+            if (repository) repository->ScenarioExists(CComBSTR(L"Login failure"), &stored);
+            std::wstring why;
+            if (!walk->Stall().empty())
+                why = walk->Stall();
+            else if (!walk->Finished())
+                why = L"it stopped before the last page";
+            else if (hr != S_OK)
+                why = L"Finish did not end the wizard with S_OK";
+            else if (!stored)
+                why = L"the scenario file holds no scenario \"Login failure\"";
+            if (!why.empty()) {
+                Report(L"demo host: the wizard walk did not reach Finish with a stored scenario: %ls\n", why.c_str());
+                walkFailed = true;
+            }
             camera.Start();
         }
         DescribeResult(progId, hr, object, !options.screenshots.empty() && !walk);
@@ -296,7 +333,7 @@ int RunDemo(const Options& options)
     }
     script->Reset();
     DestroyWindow(mainWindow);
-    return 0;
+    return walkFailed ? 4 : 0;
 }
 
 // An unattended run must end: a window nobody can close would otherwise hold the demo forever.

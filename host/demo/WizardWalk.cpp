@@ -113,7 +113,14 @@ void WizardWalk::Look()
         page_ = page;
         ticks_ = 0;
         left_ = false;
-        if (++visits_ > kMaxVisits || !Fill(page, pageId)) PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        bool tooLong = ++visits_ > kMaxVisits;
+        if (tooLong || !Fill(page, pageId)) {
+            wchar_t why[96];
+            _snwprintf(why, 96, tooLong ? L"the road went on past %d pages" : L"page %d is not on the road", tooLong ? kMaxVisits : pageId);
+            why[95] = 0;
+            stall_ = why;
+            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        }
         return;
     }
     ++ticks_;
@@ -172,6 +179,13 @@ bool WizardWalk::Fill(HWND page, int pageId)
 void WizardWalk::Leave(HWND sheet, int pageId)
 {
     if (pageId == IDD_WIZ_SUMMARY) {
+        // Only a Finish a person could press counts: shown and enabled.
+        HWND finish = GetDlgItem(sheet, 0x3025);
+        if (!finish || !IsWindowVisible(finish) || !IsWindowEnabled(finish)) {
+            stall_ = L"the last page's Finish button cannot be pressed";
+            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+            return;
+        }
         finished_ = true;
         PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
     } else {

@@ -18,8 +18,10 @@ public:
     void Stop();
     const std::vector<std::wstring>& Saved() const noexcept { return saved_; }
     const std::vector<std::wstring>& Failed() const noexcept { return failed_; }
-    // The walk reached the last page and pressed Finish.
+    // The walk reached the last page and pressed its enabled Finish button.
     bool Finished() const noexcept { return finished_; }
+    // Why the walk gave up (empty while it has not).
+    const std::wstring& Stall() const noexcept { return stall_; }
 
 private:
     static void CALLBACK OnTimer(HWND window, UINT, UINT_PTR id, DWORD);
@@ -37,6 +39,7 @@ private:
     int operationListVisits_ = 0;
     bool left_ = false;
     bool finished_ = false;
+    std::wstring stall_;
     std::vector<std::wstring> saved_;
     std::vector<std::wstring> failed_;
 };

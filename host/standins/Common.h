@@ -72,9 +72,13 @@ public:
 // The rack a host object receives from its creator; the log names the calls as given.
 class RackHolder : public IObjectRackClient {
 public:
+    // The two names are also registered as known methods here; a class using RackHolder registers them at
+    // load as well (STANDIN_KNOWN_METHOD), so an injection may come before its first object.
     RackHolder(const wchar_t* setRackCall, const wchar_t* getRackCall) noexcept
         : setRackCall_(setRackCall), getRackCall_(getRackCall)
     {
+        RegisterMethod(setRackCall);
+        RegisterMethod(getRackCall);
     }
     STDMETHOD(SetRack)(IObjectRack* rack) override
     {
@@ -101,10 +105,14 @@ private:
 
 } // namespace standin
 
+// Registers a method name with the stand-ins' list of known methods while the DLL loads.
+#define STANDIN_KNOWN_METHOD(method) ::standin::Known(::standin::KnownMethod<::standin::MethodName(L"" method)>::registered)
+
 // A slot no caller uses: answers E_NOTIMPL and shows up in the log, so a call that lands here is seen.
 #define STANDIN_RESERVED(component, slot)                                                                    \
     STDMETHOD(Reserved##slot)() override                                                                     \
     {                                                                                                        \
+        STANDIN_KNOWN_METHOD(component ".Reserved" #slot);                                                   \
         ::standin::Call call(L"" component ".Reserved" #slot);                                               \
         return E_NOTIMPL;                                                                                    \
     }
@@ -112,6 +120,7 @@ private:
 // Every stand-in method starts by logging its call; once its out values are cleared it answers an injected
 // failure.
 #define STANDIN_LOG(method, ...)                                                                             \
+    STANDIN_KNOWN_METHOD(method);                                                                            \
     ::standin::Call call_(L"" method, [&]() { return std::vector<::standin::Arg>{__VA_ARGS__}; })
 #define STANDIN_INJECTED()                                                                                   \
     do {                                                                                                     \

@@ -1,5 +1,6 @@
 #include "HostServices.h"
 #include "Paths.h"
+#include "TestObjects.h"
 #include <commdlg.h>
 #include <shlwapi.h>
 #include <cwchar>
@@ -74,18 +75,26 @@ HRESULT CRecordManager::PickedHierarchy(SAFEARRAY** objects)
     CComPtr<IUnknown> picked;
     picked.Attach(PickedObject());
     HRESULT answer = AnswerLong(L"Recorder.PickResult", picked ? S_OK : S_FALSE);
+    std::wstring array = AnswerText(L"Recorder.PickArray", L"objects");
+    if (answer == S_OK && array == L"none") return S_OK; // success without an array
+    if (answer == S_OK && array == L"empty") {
+        return fw::ComGuard([&] {
+            *objects = MakeTable(0, 1);
+            return S_OK;
+        });
+    }
     if (answer != S_OK || !picked) return answer == S_OK ? S_FALSE : answer;
     return fw::ComGuard([&] {
-        // The picked object first, then each object that contains it.
+        // The picked object first, then each object that contains it (read inside, not through the logged
+        // property call).
         std::vector<CComPtr<IDispatch>> levels;
         CComQIPtr<IDispatch> current(picked.p);
         while (current && levels.size() < 64) {
             levels.push_back(current);
-            CComQIPtr<ITestObject> object(current.p);
-            CComVariant parent;
-            if (!object || FAILED(object->GetProperty(CComBSTR(L"parent"), 0, 0, 0, &parent)) || parent.vt != VT_DISPATCH)
-                break;
-            current = parent.pdispVal;
+            CComQIPtr<IStandinTestObject> object(current.p);
+            CComPtr<IDispatch> parent;
+            if (!object || FAILED(static_cast<TestObjectBase*>(object.p)->ParentObject(&parent)) || !parent) break;
+            current = parent;
         }
         SAFEARRAY* table = MakeTable(static_cast<long>(levels.size()), 1);
         for (long row = 0; row < static_cast<long>(levels.size()); ++row) {
@@ -306,6 +315,7 @@ STDMETHODIMP CPluginManager::ReportFileWritten(BSTR path)
 
 LONG STDMETHODCALLTYPE CPluginManager::CanUseRelativePath(BSTR path)
 {
+    STANDIN_KNOWN_METHOD("PluginManager.CanUseRelativePath");
     Call call(L"PluginManager.CanUseRelativePath", [&]() { return std::vector<Arg>{Text(path)}; });
     if (FAILED(call.Failure())) return 0;
     try {
@@ -318,6 +328,7 @@ LONG STDMETHODCALLTYPE CPluginManager::CanUseRelativePath(BSTR path)
 
 LONG STDMETHODCALLTYPE CPluginManager::IsRelativeToTest(BSTR path)
 {
+    STANDIN_KNOWN_METHOD("PluginManager.IsRelativeToTest");
     Call call(L"PluginManager.IsRelativeToTest", [&]() { return std::vector<Arg>{Text(path)}; });
     if (FAILED(call.Failure())) return 0;
     try {
@@ -441,7 +452,15 @@ STDMETHODIMP CHostApplication::ShowMessageBox(long reserved, BSTR text, long typ
                                   static_cast<UINT>(type));
             return S_OK;
         }
-        *result = static_cast<int>(AnswerLong(L"MessageBox.Result", DefaultButton(type)));
+        std::optional<CComVariant> answer = TakeAnswer(L"MessageBox.Result");
+        CComVariant button;
+        if (answer && SUCCEEDED(button.ChangeType(VT_I4, &*answer))) {
+            *result = static_cast<int>(button.lVal);
+            return S_OK;
+        }
+        // Nobody expected this box: answer as a person pressing Enter would, and let the test know.
+        NoteUnexpectedMessageBox(text ? text : L"");
+        *result = DefaultButton(type);
         return S_OK;
     });
 }
@@ -560,6 +579,7 @@ STDMETHODIMP CRelativePathChecker::MakeRelativePath(BSTR path, BSTR* relative)
 
 LONG STDMETHODCALLTYPE CCurrentTest::GetStatus()
 {
+    STANDIN_KNOWN_METHOD("CurrentTest.GetStatus");
     Call call(L"CurrentTest.GetStatus");
     if (FAILED(call.Failure())) return 0;
     try {

@@ -256,6 +256,14 @@ public:
         COM_INTERFACE_ENTRY(IRelativePathChecker)
     END_COM_MAP()
 
+    // Its creation is logged (and can be made to fail), so a test sees whether the product made one at all.
+    HRESULT FinalConstruct()
+    {
+        STANDIN_LOG("RelativePathChecker.Create");
+        STANDIN_INJECTED();
+        return S_OK;
+    }
+
     STDMETHOD(MakeRelativePath)(BSTR path, BSTR* relative) override;
 };
 

@@ -5,10 +5,32 @@ namespace standin {
 namespace {
 
 constexpr long kNoTrigger = -1;
+[[maybe_unused]] const bool kRackCallsKnown =
+    (RegisterMethod(L"ObjectStateTrigger.SetRack"), RegisterMethod(L"ObjectStateTrigger.GetRack"), true);
 constexpr uint32_t kMaxItems = 100000; // more operations, names or keys than this is a damaged record
+
+// The type code of one of our own triggers or actions, found without calling (and logging) its GetType.
+long TriggerCode(IUnknown* trigger)
+{
+    if (CComQIPtr<IObjectStateRecoveryTrigger>(trigger)) return 0;
+    if (CComQIPtr<IPopUpRecoveryTrigger>(trigger)) return 1;
+    if (CComQIPtr<IErrorRecoveryTrigger>(trigger)) return 2;
+    if (CComQIPtr<ICrashRecoveryTrigger>(trigger)) return 3;
+    return -1;
+}
+
+long ActionCode(IUnknown* action)
+{
+    if (CComQIPtr<IObjectAccessorRecoveryAction>(action)) return 0;
+    if (CComQIPtr<IFunctionCallRecoveryAction>(action)) return 1;
+    if (CComQIPtr<IProcessControlRecoveryAction>(action)) return 2;
+    if (CComQIPtr<IKeyboardSimulatorRecoveryAction>(action)) return 3;
+    return -1;
+}
 
 HRESULT WriteComponent(RecordWriter& out, IUnknown* component, long type)
 {
+    if (type < 0) return E_NOINTERFACE;
     CComQIPtr<IStandinRecord> record(component);
     if (!record) return E_NOINTERFACE; // only the host's own components can be written into its files
     out.PutI32(type);
@@ -121,6 +143,20 @@ HRESULT CreateAction(long type, REFIID iid, void** out)
     case 3: return NewComponent<CKeyboardAction>(iid, out);
     default: return E_INVALIDARG;
     }
+}
+
+HRESULT CopyScenario(IRecoveryScenario* from, IRecoveryScenario** to)
+{
+    *to = nullptr;
+    CComQIPtr<IStandinRecord> record(from);
+    if (!record) return E_NOINTERFACE; // only the host's own scenarios can be stored
+    return fw::ComGuard([&] {
+        RecordWriter bytes;
+        HRESULT hr = record->WriteRecord(bytes);
+        if (FAILED(hr)) return hr;
+        RecordReader in(bytes.Bytes().data(), bytes.Bytes().size());
+        return ReadScenarioRecord(in, to);
+    });
 }
 
 HRESULT ReadScenarioRecord(RecordReader& in, IRecoveryScenario** out)
@@ -246,18 +282,12 @@ HRESULT STDMETHODCALLTYPE CRecoveryScenario::WriteRecord(RecordWriter& out)
     if (!trigger_) {
         out.PutI32(kNoTrigger);
     } else {
-        CComQIPtr<IRecoveryTrigger> trigger(trigger_.p);
-        long type = -1;
-        hr = trigger ? trigger->GetType(&type) : E_NOINTERFACE;
-        if (SUCCEEDED(hr)) hr = WriteComponent(out, trigger_, type);
+        hr = WriteComponent(out, trigger_, TriggerCode(trigger_));
     }
     if (FAILED(hr)) return hr;
     out.PutU32(static_cast<uint32_t>(operations_.size()));
     for (const CComPtr<IUnknown>& operation : operations_) {
-        CComQIPtr<IRecoveryAction> action(operation.p);
-        long type = -1;
-        hr = action ? action->GetType(&type) : E_NOINTERFACE;
-        if (SUCCEEDED(hr)) hr = WriteComponent(out, operation, type);
+        hr = WriteComponent(out, operation, ActionCode(operation));
         if (FAILED(hr)) return hr;
     }
     return S_OK;

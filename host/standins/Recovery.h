@@ -18,6 +18,9 @@ namespace standin {
 HRESULT CreateTrigger(long type, REFIID iid, void** out);
 HRESULT CreateAction(long type, REFIID iid, void** out);
 HRESULT ReadScenarioRecord(RecordReader& in, IRecoveryScenario** out);
+// A new scenario holding what `from` holds now, as a file keeps it (E_NOINTERFACE for a scenario that is
+// not the host's own).
+HRESULT CopyScenario(IRecoveryScenario* from, IRecoveryScenario** to);
 
 class CRecoveryScenario : public CComObjectRootEx<CComSingleThreadModel>,
                           public CComCoClass<CRecoveryScenario, &CLSID_StandinRecoveryScenario>,

@@ -1,6 +1,7 @@
 #include "Repository.h"
 #include "Paths.h"
 #include "Recovery.h"
+#include "Record.h"
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <cwchar>
@@ -12,6 +13,8 @@ constexpr uint32_t kMagic = 0x315A4B57; // "WKZ1"
 constexpr uint32_t kFormatVersion = 1;
 constexpr ULONGLONG kMaxStream = 64ull << 20;
 const wchar_t kContents[] = L"Contents";
+[[maybe_unused]] const bool kRackCallsKnown =
+    (RegisterMethod(L"RecoveryRepository.SetRack"), RegisterMethod(L"RecoveryRepository.GetRack"), true);
 
 bool SameName(const std::wstring& a, const wchar_t* b) { return _wcsicmp(a.c_str(), b ? b : L"") == 0; }
 
@@ -198,7 +201,8 @@ STDMETHODIMP CRecoveryRepository::GetScenario(BSTR name, IRecoveryScenario** sce
     STANDIN_INJECTED();
     ScenarioEntry* entry = Find(name);
     if (!entry) return TYPE_E_ELEMENTNOTFOUND;
-    return entry->scenario.CopyTo(scenario);
+    // A fresh object each time, as read from a file: changing it changes nothing stored.
+    return CopyScenario(entry->scenario, scenario);
 }
 
 HRESULT CRecoveryRepository::OpenFile(const wchar_t* path, const wchar_t* version, bool readOnly)
@@ -232,6 +236,7 @@ STDMETHODIMP CRecoveryRepository::Open(BSTR path, long readOnly)
 {
     STANDIN_LOG("RecoveryRepository.Open", Text(path), Num(readOnly));
     STANDIN_INJECTED();
+    if (!Rack()) return E_UNEXPECTED; // every caller hands the file the rack first
     if (!path || !*path) {
         held_.Release();
         entries_.clear();
@@ -246,6 +251,7 @@ STDMETHODIMP CRecoveryRepository::OpenVersion(BSTR path, BSTR version, long reop
 {
     STANDIN_LOG("RecoveryRepository.OpenVersion", Text(path), Text(version), Num(reopen), Num(readOnly));
     STANDIN_INJECTED();
+    if (!Rack()) return E_UNEXPECTED;
     if (!path || !*path) return E_INVALIDARG;
     // A stored version is never written: it opens read-only whatever the caller asked.
     bool hasVersion = version && *version;
@@ -304,13 +310,18 @@ STDMETHODIMP CRecoveryRepository::AddScenario(IRecoveryScenario* scenario, BSTR 
     STANDIN_INJECTED();
     if (!scenario || !name || !*name) return E_INVALIDARG;
     return fw::ComGuard([&] {
-        if (ScenarioEntry* entry = Find(name)) {
-            if (!replace) return STG_E_FILEALREADYEXISTS;
+        ScenarioEntry* entry = Find(name);
+        if (entry && !replace) return STG_E_FILEALREADYEXISTS;
+        // The file keeps what the scenario holds now; later changes to the caller's object are not stored.
+        CComPtr<IRecoveryScenario> copy;
+        HRESULT hr = CopyScenario(scenario, &copy);
+        if (FAILED(hr)) return hr;
+        if (entry) {
             entry->name = name; // the new spelling of the name
-            entry->scenario = scenario;
+            entry->scenario = copy;
             return S_OK;
         }
-        entries_.push_back(ScenarioEntry{name, CComPtr<IRecoveryScenario>(scenario)});
+        entries_.push_back(ScenarioEntry{name, copy});
         return S_OK;
     });
 }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace standin {
 namespace {
@@ -13,7 +14,8 @@ const wchar_t* const kAnswerKeys[] = {
     L"FileDialog.Result",     L"FileDialog.Path",       L"FileDialog.ReadOnly",   L"FileDialog.Interactive",
     L"MessageBox.Result",     L"MessageBox.Interactive", L"Host.Mode",            L"Host.EditState",
     L"Host.UserName",         L"Host.Machine",          L"Host.Connected",        L"HostApp.WindowHandle",
-    L"HostApp.InstallationDir", L"Recorder.Active",     L"Recorder.PickResult",   L"Test.Folder",
+    L"HostApp.InstallationDir", L"Recorder.Active",     L"Recorder.PickResult",   L"Recorder.PickArray",
+    L"Test.Folder",
     L"Repository.Root",       L"TestOptions.RegistryPath", L"PluginManager.CanUseRelativePath",
     L"PluginManager.IsRelativeToTest", L"CurrentTest.Exists", L"CurrentTest.Status", L"CurrentTest.IsTemplate",
     L"PageHost.ReadOnly",     L"PageHost.SheetReadOnly",
@@ -39,6 +41,7 @@ struct State {
     std::vector<std::wstring> log;
     std::map<std::wstring, std::wstring, NoCase> locks;
     std::map<std::wstring, std::wstring, NoCase> checkouts;
+    std::vector<std::wstring> unexpectedBoxes;
     IUnknown* picked = nullptr;
     IUnknown* hostRack = nullptr;
     bool recorderPaused = false;
@@ -48,6 +51,18 @@ State& state()
 {
     static State s;
     return s;
+}
+
+// Filled while the DLL loads, read-only afterwards; guarded all the same.
+struct Methods {
+    std::mutex lock;
+    std::set<std::wstring> names;
+};
+
+Methods& methods()
+{
+    static Methods m;
+    return m;
 }
 
 // Swaps a held reference; the old one is released outside the lock, since its destructor may call back.
@@ -277,14 +292,48 @@ HRESULT PeekAnswer(const wchar_t* key, VARIANT* value)
     return VariantCopy(value, &it->second);
 }
 
-void InjectFailure(const wchar_t* method, HRESULT failure, long count)
+void RegisterMethod(const wchar_t* method) noexcept
 {
+    try {
+        std::lock_guard<std::mutex> hold(methods().lock);
+        methods().names.insert(method);
+    } catch (...) {
+    }
+}
+
+bool IsKnownMethod(const std::wstring& method)
+{
+    std::lock_guard<std::mutex> hold(methods().lock);
+    return methods().names.count(method) != 0;
+}
+
+void NoteUnexpectedMessageBox(const std::wstring& text)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.unexpectedBoxes.push_back(text);
+}
+
+std::vector<std::wstring> TakeUnexpectedMessageBoxes()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    std::vector<std::wstring> taken;
+    taken.swap(s.unexpectedBoxes);
+    return taken;
+}
+
+HRESULT InjectFailure(const wchar_t* method, HRESULT failure, long count)
+{
+    std::wstring target = method ? method : L"";
+    if (!IsKnownMethod(target.substr(0, target.find(L':')))) return E_INVALIDARG;
     State& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     if (count == 0)
         s.failures.erase(method);
     else
         s.failures[method] = Injection{failure, count < 0 ? -1 : count};
+    return S_OK;
 }
 
 std::vector<std::wstring> CallLog()
@@ -317,6 +366,7 @@ void Reset()
         s.queued.clear();
         s.failures.clear();
         s.log.clear();
+        s.unexpectedBoxes.clear();
         s.locks.clear();
         s.checkouts.clear();
         s.recorderPaused = false;

@@ -6,6 +6,7 @@
 #include <oleauto.h>
 #include "com/ComVariant.h"
 #include <initializer_list>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,31 @@ private:
     HRESULT failure_ = S_OK;
 };
 
+// Every method name a stand-in logs is known while the DLL loads (STANDIN_LOG and STANDIN_RESERVED register
+// theirs; a call logged under a name of its own registers it with STANDIN_KNOWN_METHOD), so that a failure
+// injected for a component or method no stand-in has is refused as the test's error.
+void RegisterMethod(const wchar_t* method) noexcept;
+bool IsKnownMethod(const std::wstring& method);
+
+template <size_t N>
+struct MethodName {
+    wchar_t text[N]{};
+    constexpr MethodName(const wchar_t (&name)[N])
+    {
+        for (size_t i = 0; i < N; ++i) text[i] = name[i];
+    }
+};
+template <MethodName Name>
+struct KnownMethod {
+    static inline const bool registered = (RegisterMethod(Name.text), true);
+};
+inline void Known(const bool&) noexcept {}
+
+// A host message box that no answer was set for: answered with its default button and kept for the test's
+// fixture to report.
+void NoteUnexpectedMessageBox(const std::wstring& text);
+std::vector<std::wstring> TakeUnexpectedMessageBoxes();
+
 // The answer chosen for key: a queued one first (consumed), then the standing one.
 std::optional<CComVariant> TakeAnswer(const wchar_t* key);
 long AnswerLong(const wchar_t* key, long fallback);
@@ -58,7 +84,8 @@ bool IsKnownAnswerKey(const wchar_t* key) noexcept;
 HRESULT SetAnswer(const wchar_t* key, const VARIANT& value);
 HRESULT QueueAnswer(const wchar_t* key, const VARIANT& value);
 HRESULT PeekAnswer(const wchar_t* key, VARIANT* value);
-void InjectFailure(const wchar_t* method, HRESULT failure, long count);
+// E_INVALIDARG for a method no stand-in has ("Component.Method", optionally ":first text argument").
+HRESULT InjectFailure(const wchar_t* method, HRESULT failure, long count);
 std::vector<std::wstring> CallLog();
 void ClearCallLog();
 void Log(const std::wstring& line);

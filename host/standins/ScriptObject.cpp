@@ -54,10 +54,7 @@ STDMETHODIMP CScriptObject::PeekAnswer(BSTR key, VARIANT* value)
 STDMETHODIMP CScriptObject::InjectFailure(BSTR method, HRESULT failure, long count)
 {
     if (!method || !*method) return E_INVALIDARG;
-    return fw::ComGuard([&] {
-        standin::InjectFailure(method, failure, count);
-        return S_OK;
-    });
+    return fw::ComGuard([&] { return standin::InjectFailure(method, failure, count); });
 }
 
 STDMETHODIMP CScriptObject::GetCallLog(SAFEARRAY** lines)
@@ -144,6 +141,20 @@ STDMETHODIMP CScriptObject::GetCurrentTest(IUnknown** test)
     return fw::ComGuard([&] {
         if (!AnswerLong(L"CurrentTest.Exists", 1)) return S_FALSE;
         return NewObject<CCurrentTest>(test);
+    });
+}
+
+} // namespace standin
+
+namespace standin {
+
+STDMETHODIMP CScriptObject::TakeUnexpectedMessageBoxes(SAFEARRAY** texts)
+{
+    if (!texts) return E_POINTER;
+    *texts = nullptr;
+    return fw::ComGuard([&] {
+        *texts = MakeTextVector(standin::TakeUnexpectedMessageBoxes());
+        return S_OK;
     });
 }
 

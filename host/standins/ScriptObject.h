@@ -24,6 +24,7 @@ public:
     STDMETHOD(CreateRack)(IObjectRack** rack) override;
     STDMETHOD(CreateTestObject)(BSTR className, BSTR name, IStandinTestObject** object) override;
     STDMETHOD(SetPickedObject)(IUnknown* testObject) override;
+    STDMETHOD(TakeUnexpectedMessageBoxes)(SAFEARRAY** texts) override;
     STDMETHOD(LockFileAs)(BSTR path, BSTR user) override;
     STDMETHOD(GetLockOwner)(BSTR path, BSTR* user) override;
     STDMETHOD(SetCheckedOutUser)(BSTR path, BSTR user) override;

@@ -181,11 +181,13 @@ HRESULT TestObjectBase::FillTable(SAFEARRAY* table, const wchar_t* method)
 
 STDMETHODIMP TestObjectBase::FillDescriptionTable(SAFEARRAY* table)
 {
+    STANDIN_KNOWN_METHOD("TestObject.FillDescriptionTable");
     return FillTable(table, L"TestObject.FillDescriptionTable");
 }
 
 STDMETHODIMP TestObjectBase::FillPropertyTable(SAFEARRAY* table)
 {
+    STANDIN_KNOWN_METHOD("TestObject.FillPropertyTable");
     return FillTable(table, L"TestObject.FillPropertyTable");
 }
 
@@ -209,6 +211,13 @@ STDMETHODIMP TestObjectBase::GetPropertyFlags(BSTR name, long* flags)
     if (!p) return E_INVALIDARG;
     *flags = p->descriptionFlags;
     return S_OK;
+}
+
+HRESULT TestObjectBase::ParentObject(IDispatch** parent)
+{
+    *parent = nullptr;
+    if (!node_ || !node_->parent) return S_OK;
+    return WrapTestNode(tree_, node_->parent, IID_IDispatch, reinterpret_cast<void**>(parent));
 }
 
 STDMETHODIMP TestObjectBase::GetProperty(BSTR name, long reserved1, long reserved2, long reserved3, VARIANT* value)

@@ -61,6 +61,8 @@ class TestObjectBase : public ITestObject,
 public:
     ~TestObjectBase();
     void Attach(std::shared_ptr<TestTree> tree, TestNode* node);
+    // The containing object (null at the top), for the stand-ins' own use: not a logged call.
+    HRESULT ParentObject(IDispatch** parent);
 
     // ITestObject
     STDMETHOD(GetDescriptionNames)(SAFEARRAY** names, long filter) override;

@@ -108,12 +108,7 @@ HWND StartEdit(drv::Ui& ui, HWND page, int item, int column)
     return reinterpret_cast<HWND>(ui.Send(page, WM_TEST_EDIT, static_cast<WPARAM>(item), column));
 }
 
-void TypeInto(drv::Ui& ui, HWND edit, const std::wstring& text)
-{
-    ui.Send(edit, EM_SETSEL, 0, -1);
-    ui.Send(edit, WM_CHAR, VK_BACK, 1);
-    for (wchar_t ch : text) ui.Send(edit, WM_CHAR, ch, 1);
-}
+void TypeInto(drv::Ui& ui, HWND edit, const std::wstring& text) { ui.TypeInto(edit, text); }
 
 HWND Focus(DWORD thread)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/StandinChecks.h"
 #include "ControlTestSupport.h"
 #include "HostContracts.h"
 #include "StandinScript.h"
@@ -79,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        standincheck::ExpectNoUnexpectedMessageBoxes(script_);
         if (script_) script_->Reset();
     }
 

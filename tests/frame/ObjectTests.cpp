@@ -436,6 +436,26 @@ TEST_F(TypeLibrary, DescribesExactlyTheTabledItems)
             EXPECT_TRUE(help == item.help);
         }
     }
+    // Exactly these: every type the library describes with an identity of its own is listed, and each listed
+    // one once. (The IDL compiler adds helper types without an identity for what ISpecifyPropertyPages
+    // refers to: GUID, CAUUID, IUnknown.)
+    UINT present = 0;
+    for (const Item& item : items) present += item.present ? 1 : 0;
+    UINT identified = 0;
+    for (UINT i = 0; i < m_typeLib->GetTypeInfoCount(); ++i) {
+        CComPtr<ITypeInfo> info;
+        ASSERT_EQ(m_typeLib->GetTypeInfo(i, &info), S_OK);
+        TYPEATTR* attr = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+        GUID guid = attr->guid;
+        info->ReleaseTypeAttr(attr);
+        if (IsEqualGUID(guid, GUID_NULL)) continue;
+        ++identified;
+        bool listed = false;
+        for (const Item& item : items) listed = listed || (item.present && IsEqualGUID(item.guid, guid));
+        EXPECT_TRUE(listed) << "described but not listed: " << GuidText(guid);
+    }
+    EXPECT_EQ(identified, present);
 }
 
 TEST_F(TypeLibrary, CoclassesNameTheirInterfaces)

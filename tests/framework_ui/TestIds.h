@@ -9,6 +9,7 @@
 #define IDD_FIREWALL 1006
 #define IDD_PLAIN 1007
 #define IDD_LIST 1008
+#define IDD_BOXLIKE 1009
 
 #define IDD_WIZ1 2001
 #define IDD_WIZ2 2002

@@ -1,5 +1,6 @@
 #include "HostTestSupport.h"
 #include <shlwapi.h>
+#include "../support/StandinChecks.h"
 
 namespace hosttest {
 
@@ -13,6 +14,7 @@ void StandinTest::SetUp()
 
 void StandinTest::TearDown()
 {
+    standincheck::ExpectNoUnexpectedMessageBoxes(script_);
     if (script_) script_->Reset();
     script_.Release();
     if (comReady_) CoUninitialize();

@@ -15,18 +15,21 @@ int CheckFileInThisProcess(const wchar_t* path)
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 10;
     int code = 0;
     {
-        CComPtr<IRecoveryRepository> repository;
-        HRESULT hr = repository.CoCreateInstance(L"Orrin.RecoveryRepository");
-        if (SUCCEEDED(hr)) hr = repository->Open(CComBSTR(path), 1);
-        std::wstring differs = SUCCEEDED(hr) ? hosttest::CheckScenarioFile(repository) : L"open failed";
-        // The host's run-time recovery reads the same file.
+        // The file gets the rack before it opens, as every caller hands it; the host's run-time recovery
+        // reads the same file.
         CComPtr<IHostScript> script;
         CComPtr<IObjectRack> rack;
         CComPtr<IUnknown> replay;
         GUID iid = __uuidof(IReplayRecovery);
-        if (differs.empty() && (FAILED(script.CoCreateInstance(L"HostStandins.Script")) ||
-                                FAILED(script->CreateRack(&rack)) ||
-                                FAILED(rack->GetObject(CComBSTR(L"Replay Recovery"), &iid, &replay))))
+        CComPtr<IRecoveryRepository> repository;
+        HRESULT hr = script.CoCreateInstance(L"HostStandins.Script");
+        if (SUCCEEDED(hr)) hr = script->CreateRack(&rack);
+        if (SUCCEEDED(hr)) hr = repository.CoCreateInstance(L"Orrin.RecoveryRepository");
+        CComQIPtr<IObjectRackClient> client(repository.p);
+        if (SUCCEEDED(hr)) hr = client ? client->SetRack(rack) : E_NOINTERFACE;
+        if (SUCCEEDED(hr)) hr = repository->Open(CComBSTR(path), 1);
+        std::wstring differs = SUCCEEDED(hr) ? hosttest::CheckScenarioFile(repository) : L"open failed";
+        if (differs.empty() && FAILED(rack->GetObject(CComBSTR(L"Replay Recovery"), &iid, &replay)))
             differs = L"no run-time recovery";
         CComQIPtr<IReplayRecovery> recovery(replay.p);
         for (const hosttest::ScenarioSample& sample : hosttest::ScenarioSamples()) {

@@ -163,18 +163,24 @@ TEST_F(RecoveryFileTest, NamesAreAddedReplacedAndRemovedWithoutRegardToCase)
         EXPECT_EQ(s.expected, hr) << Narrow(s.name);
         EXPECT_EQ(s.names, Names(repository)) << Narrow(s.name);
     }
+    // The file answers copies of what was stored: each is checked against the sample it was built from.
     struct Lookup {
         const wchar_t* name;
         long exists;
-        IRecoveryScenario* scenario;
-    } lookups[] = {{L"pop", 1, b}, {L"NEW", 1, a}, {L"Err", 0, nullptr}, {L"", 0, nullptr}};
+        int sample; // -1: none
+    } lookups[] = {{L"pop", 1, 3}, {L"NEW", 1, 2}, {L"Err", 0, -1}, {L"", 0, -1}};
     for (const Lookup& l : lookups) {
         long exists = -1;
         EXPECT_EQ(S_OK, repository->ScenarioExists(CComBSTR(l.name), &exists));
         EXPECT_EQ(l.exists, exists) << Narrow(l.name);
         CComPtr<IRecoveryScenario> found;
-        EXPECT_EQ(l.scenario ? S_OK : TYPE_E_ELEMENTNOTFOUND, repository->GetScenario(CComBSTR(l.name), &found));
-        EXPECT_EQ(l.scenario, found.p) << Narrow(l.name);
+        EXPECT_EQ(l.sample >= 0 ? S_OK : TYPE_E_ELEMENTNOTFOUND, repository->GetScenario(CComBSTR(l.name), &found));
+        if (l.sample >= 0) {
+            ASSERT_TRUE(found) << Narrow(l.name);
+            EXPECT_EQ(L"", ScenarioSamples()[l.sample].check(found)) << Narrow(l.name);
+        } else {
+            EXPECT_EQ(nullptr, found.p) << Narrow(l.name);
+        }
     }
 }
 

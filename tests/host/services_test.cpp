@@ -401,8 +401,13 @@ TEST_F(ServicesTest, HostApplicationAnswersPropertiesAndMessageBoxesWithoutShowi
         EXPECT_EQ(S_OK, application->ShowMessageBox(0, CComBSTR(L"Saved."), c.type, 0, -1, nullptr, &result));
         EXPECT_EQ(c.expected, result) << std::hex << c.type;
     }
+    // The boxes answered by their default button were unexpected: the fixture would report them.
+    SAFEARRAY* unexpected = nullptr;
+    ASSERT_EQ(S_OK, script_->TakeUnexpectedMessageBoxes(&unexpected));
+    EXPECT_EQ(6u, TakeTexts(unexpected).size());
     ASSERT_EQ(S_OK, script_->ClearCallLog());
     int result = 0;
+    Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK)));
     application->ShowMessageBox(0, CComBSTR(L"Failed to lock file"), MB_ICONERROR, 0, -1, CComBSTR(L"Vestrel Workbench"), &result);
     EXPECT_EQ((std::vector<std::wstring>{
                   L"HostApplication.ShowMessageBox(0, \"Failed to lock file\", 0x00000010, 0, -1, \"Vestrel Workbench\")"}),

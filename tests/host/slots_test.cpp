@@ -80,6 +80,8 @@ protected:
     {
         StandinTest::SetUp();
         ASSERT_EQ(S_OK, script_->CreateRack(&w_.rack));
+        // The message box the slot call shows is expected.
+        Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK)));
         w_.settings = FromRack<IUnknown>(w_.rack, L"TestOptions");
         w_.recorder = FromRack<IUnknown>(w_.rack, L"RecordMgr");
         w_.locator = FromRack<IUnknown>(w_.rack, L"RACK_FILE_LOCATOR");

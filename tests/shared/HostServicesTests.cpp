@@ -201,6 +201,16 @@ std::vector<std::wstring> PropertyNames(const StandinSession& host)
     return names;
 }
 
+// The value each property of that name was given, as the log shows it (vt<type>:value), in order.
+std::vector<std::wstring> PropertyValues(const StandinSession& host, const std::wstring& name)
+{
+    std::vector<std::wstring> values;
+    const std::wstring prefix = L"FileDialog.SetProperty(\"" + name + L"\", ";
+    for (const std::wstring& line : host.Calls(prefix))
+        values.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+    return values;
+}
+
 // The open form of the host's file dialog with every optional property asked for.
 HRESULT OpenWithEverything(BSTR* path, long* readOnly, HWND parent)
 {
@@ -370,6 +380,17 @@ TEST(HostFileDialog, PropertySequencePerEdition)
     if (edition::kIs11)
         expected.insert(expected.end(), {L"NoValidate", L"SetParentHWND"});
     EXPECT_EQ(PropertyNames(host), expected);
+    // Each text goes under its own name (a caller swapping two captions is caught here).
+    const struct {
+        const wchar_t* name;
+        const wchar_t* value;
+    } texts[] = {{L"InitialVirtualPath", L"vt8:\"C:\\Start\""},
+                 {L"FileFilter", L"vt8:\"Scenario Files (*.wkz)|*.wkz||\""},
+                 {L"SetDialogCaption", L"vt8:\"Caption\""},
+                 {L"SetDialogCaption4FileSystem", L"vt8:\"File system\""},
+                 {L"InitialTestName", L"vt8:\"Test1\""}};
+    for (const auto& text : texts)
+        EXPECT_EQ(PropertyValues(host, text.name), std::vector<std::wstring>{text.value}) << std::string(text.name, text.name + wcslen(text.name));
 
     const std::vector<std::wstring> values = host.Calls(L"FileDialog.SetProperty(\"CreateAttachmnet\"");
     ASSERT_EQ(values.size(), 1u);

@@ -7,6 +7,7 @@
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
 #include "shared/BstrString.h"
+#include "../support/StandinChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ public:
     }
     ~StandinSession()
     {
+        standincheck::ExpectNoUnexpectedMessageBoxes(script_);
         if (script_)
             script_->Reset();
         script_.Release();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "ui/MessageBoxMark.h"
 #include "ui/Wnd.h"
 
 namespace drv {
@@ -18,6 +19,8 @@ constexpr UINT kSendTimeoutMs = 5000;
 constexpr milliseconds kPoll{10};
 // After the script ends, the dialog has this long to close before the watchdog steps in.
 constexpr milliseconds kCloseGrace{3000};
+// After the modal call returned, a script still running has this long to end before it counts as cut short.
+constexpr milliseconds kEndGrace{3000};
 // After cancelling, open windows have this long to go before the process is ended.
 constexpr milliseconds kCancelGrace{15000};
 
@@ -73,9 +76,53 @@ bool IsSheet(HWND hwnd)
     return false;
 }
 
+int ControlId(HWND hwnd) { return static_cast<int>(::GetDlgCtrlID(hwnd)); }
+
+// A system message box by its content: its text (a static with the box's text id), perhaps an icon, and
+// buttons that are all answers a box can give. Nothing else.
+bool LooksLikeSystemBox(HWND hwnd)
+{
+    bool hasText = false;
+    int buttons = 0;
+    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        std::wstring cls = ClassName(child);
+        int id = ControlId(child);
+        if (cls == L"Static") {
+            if (id == 0xFFFF)
+                hasText = true;
+            else if ((::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+                return false;
+        } else if (cls == L"Button") {
+            bool answer = (id >= IDOK && id <= IDNO) || id == IDHELP || id == IDTRYAGAIN || id == IDCONTINUE;
+            if (!answer) return false;
+            ++buttons;
+        } else {
+            return false;
+        }
+    }
+    return hasText && buttons > 0;
+}
+
+// A dialog whose procedure is the system's own (not a dialog class of the framework or of anyone else).
+bool HasSystemDialogProcedure(HWND hwnd)
+{
+    auto procedure = ::GetWindowLongPtrW(hwnd, DWLP_DLGPROC);
+    HMODULE owner = nullptr;
+    if (!procedure || !::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                            reinterpret_cast<LPCWSTR>(procedure), &owner))
+        return false;
+    return owner == ::GetModuleHandleW(L"user32.dll");
+}
+
 bool IsMessageBox(HWND hwnd)
 {
-    return ClassName(hwnd) == L"#32770" && !Ui::DialogId(hwnd) && !IsSheet(hwnd);
+    if (ClassName(hwnd) != L"#32770") return false;
+    // The framework's own boxes say so.
+    if (fw::IsFrameworkMessageBox(hwnd)) return true;
+    // Any other dialog (of the framework's dialog classes, from a numbered or a named template) and sheets
+    // never are; a system box is known by its procedure and its content.
+    if (Ui::DialogId(hwnd) || IsSheet(hwnd)) return false;
+    return HasSystemDialogProcedure(hwnd) && LooksLikeSystemBox(hwnd);
 }
 
 } // namespace
@@ -129,14 +176,26 @@ void DialogDriver::Fail(const std::string& message)
     failures_.push_back(message);
 }
 
+void DialogDriver::SetStep(std::string step)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    step_ = std::move(step);
+}
+
+std::string DialogDriver::Step()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return step_.empty() ? std::string("the script's start") : step_;
+}
+
 void DialogDriver::RunScript()
 {
     Ui ui(*this);
     try {
         script_(ui);
     } catch (const DriverError& e) {
-        // Stopped by the watchdog: its own failure already says why.
-        if (!aborted_) Fail(std::string("driver: ") + e.what());
+        // (When aborted, the failure that stopped it already names the step.)
+        if (!aborted_) Fail(std::string("driver: ") + e.what() + " (at: " + Step() + ")");
     } catch (const std::exception& e) {
         Fail(std::string("script: ") + e.what());
     } catch (...) {
@@ -157,7 +216,8 @@ void DialogDriver::RunWatchdog(milliseconds timeout)
         if (!expired && !leftOpen) continue;
         std::ostringstream why;
         if (expired)
-            why << "watchdog: the dialog was still open after " << timeout.count() << " ms; cancelled";
+            why << "watchdog: the dialog was still open after " << timeout.count() << " ms; cancelled"
+                << (scriptDone_ ? std::string() : "; the script was cut short at: " + Step());
         else
             why << "watchdog: the script ended but the dialog stayed open; cancelled";
         Fail(why.str());
@@ -201,12 +261,17 @@ void DialogDriver::Finish()
     if (joined_) return;
     joined_ = true;
     ::SetEvent(finished_);
-    // Keep this thread's messages flowing while the script ends (it may still read or settle).
+    // Keep this thread's messages flowing while the script ends (it may still read or settle). A script
+    // that does not end soon after the modal call returned was cut short: the dialog never came, or it
+    // closed before the script was done with it.
     auto start = std::chrono::steady_clock::now();
     bool quit = false;
     WPARAM quitCode = 0;
     while (!scriptDone_) {
-        if (std::chrono::steady_clock::now() - start > kWait + kWait) aborted_ = true;
+        if (!aborted_ && std::chrono::steady_clock::now() - start > kEndGrace) {
+            Fail("driver: the modal call returned while the script was still running, at: " + Step());
+            aborted_ = true;
+        }
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -228,6 +293,12 @@ void DialogDriver::Finish()
 }
 
 // ---- Ui: plumbing -------------------------------------------------------------------------------------------
+
+void Ui::Begin(const std::string& step)
+{
+    CheckAbort();
+    driver_.SetStep(step);
+}
 
 void Ui::CheckAbort()
 {
@@ -262,6 +333,7 @@ void Ui::Settle()
 
 void Ui::WaitUntil(const std::function<bool()>& condition, const std::string& what, milliseconds timeout)
 {
+    Begin("waiting for " + what);
     auto start = std::chrono::steady_clock::now();
     for (;;) {
         CheckAbort();
@@ -281,9 +353,14 @@ HWND Ui::Item(HWND dialog, int id)
 HWND Ui::Usable(HWND dialog, int id)
 {
     HWND item = Item(dialog, id);
-    if (!::IsWindowVisible(item)) throw DriverError("control " + std::to_string(id) + " is not visible");
-    if (!::IsWindowEnabled(item) || !::IsWindowEnabled(::GetAncestor(item, GA_ROOT)))
-        throw DriverError("control " + std::to_string(id) + " is disabled");
+    // A person can use a control only when it and every window it sits in are shown and enabled.
+    HWND desktop = ::GetDesktopWindow();
+    for (HWND window = item; window && window != desktop; window = ::GetAncestor(window, GA_PARENT)) {
+        const char* whose = window == item ? "" : " (a window it sits in)";
+        if (!(::GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE))
+            throw DriverError("control " + std::to_string(id) + " is not visible" + whose);
+        if (!::IsWindowEnabled(window)) throw DriverError("control " + std::to_string(id) + " is disabled" + whose);
+    }
     return item;
 }
 
@@ -380,18 +457,20 @@ void Ui::WaitGone(HWND window, milliseconds timeout)
 
 void Ui::Click(HWND dialog, int id)
 {
+    Begin("clicking control " + std::to_string(id));
     Send(Usable(dialog, id), BM_CLICK);
     Settle();
 }
 
 void Ui::PostClick(HWND dialog, int id)
 {
-    CheckAbort();
+    Begin("posting a click on control " + std::to_string(id));
     ::PostMessageW(Usable(dialog, id), BM_CLICK, 0, 0);
 }
 
 void Ui::Type(HWND dialog, int id, const std::wstring& text)
 {
+    Begin("typing into control " + std::to_string(id));
     HWND target = Usable(dialog, id);
     if (ClassName(target) == L"ComboBox") {
         target = ::FindWindowExW(target, nullptr, L"Edit", nullptr);
@@ -399,15 +478,58 @@ void Ui::Type(HWND dialog, int id, const std::wstring& text)
     }
     if (::GetWindowLongPtrW(target, GWL_STYLE) & ES_READONLY)
         throw DriverError("control " + std::to_string(id) + " is read-only");
-    // As a person replaces a field: select everything, delete it, type the new text.
+    TypeKeys(target, text);
+}
+
+void Ui::TypeInto(HWND edit, const std::wstring& text)
+{
+    Begin("typing into an edit box of class " + Narrow(ClassName(edit)));
+    if (!::IsWindow(edit)) throw DriverError("the edit box to type into does not exist");
+    HWND desktop = ::GetDesktopWindow();
+    for (HWND window = edit; window && window != desktop; window = ::GetAncestor(window, GA_PARENT)) {
+        if (!(::GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)) throw DriverError("the edit box is not visible");
+        if (!::IsWindowEnabled(window)) throw DriverError("the edit box is disabled");
+    }
+    if (::GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) throw DriverError("the edit box is read-only");
+    TypeKeys(edit, text);
+}
+
+void Ui::PostKey(HWND target, UINT virtualKey)
+{
+    UINT scan = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    ::PostMessageW(target, WM_KEYDOWN, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16));
+    ::PostMessageW(target, WM_KEYUP, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16) | (1LL << 30) | (1LL << 31));
+    // The loop's translation posts the key's character behind what is queued now: let it arrive before
+    // anything typed after it.
+    Settle();
+    Settle();
+}
+
+void Ui::TypeKeys(HWND target, const std::wstring& text)
+{
+    // As a person replaces a field: select everything, delete it, type the new text. Every key goes through
+    // the dialog thread's queue, so the modal loop's pre-translation and the dialog manager see it.
     Send(target, EM_SETSEL, 0, -1);
-    Send(target, WM_CHAR, VK_BACK, 1);
-    for (wchar_t ch : text) Send(target, WM_CHAR, ch, 1);
+    PostKey(target, VK_BACK);
+    for (wchar_t ch : text) {
+        switch (ch) {
+        case L'\r': PostKey(target, VK_RETURN); break;
+        case L'\t': PostKey(target, VK_TAB); break;
+        case L'\b': PostKey(target, VK_BACK); break;
+        case 0x1B: PostKey(target, VK_ESCAPE); break;
+        default:
+            CheckAbort();
+            if (!::PostMessageW(target, WM_CHAR, ch, 1)) throw DriverError("the edit box is gone");
+            break;
+        }
+    }
+    Settle();
     Settle();
 }
 
 void Ui::SelectCombo(HWND dialog, int id, int index)
 {
+    Begin("selecting item " + std::to_string(index) + " of combo box " + std::to_string(id));
     HWND combo = Usable(dialog, id);
     if (index < 0 || index >= static_cast<int>(Send(combo, CB_GETCOUNT)))
         throw DriverError("combo box " + std::to_string(id) + " has no item " + std::to_string(index));
@@ -432,6 +554,7 @@ void Ui::SelectCombo(HWND dialog, int id, const std::wstring& text)
 
 void Ui::SelectListBox(HWND dialog, int id, int index)
 {
+    Begin("selecting row " + std::to_string(index) + " of list box " + std::to_string(id));
     HWND list = Usable(dialog, id);
     if (index < 0 || index >= static_cast<int>(Send(list, LB_GETCOUNT)))
         throw DriverError("list box " + std::to_string(id) + " has no row " + std::to_string(index));
@@ -443,6 +566,7 @@ void Ui::SelectListBox(HWND dialog, int id, int index)
 
 void Ui::SelectListRow(HWND dialog, int id, int row)
 {
+    Begin("selecting row " + std::to_string(row) + " of list " + std::to_string(id));
     HWND list = Usable(dialog, id);
     if (row < 0 || row >= static_cast<int>(Send(list, LVM_GETITEMCOUNT)))
         throw DriverError("list " + std::to_string(id) + " has no row " + std::to_string(row));
@@ -465,27 +589,26 @@ void Ui::SelectListRow(HWND dialog, int id, int row)
 
 void Ui::PressKey(HWND target, UINT virtualKey)
 {
-    CheckAbort();
-    UINT scan = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
-    ::PostMessageW(target, WM_KEYDOWN, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16));
-    ::PostMessageW(target, WM_KEYUP, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16) | (1LL << 30) | (1LL << 31));
-    Settle();
+    Begin("pressing key " + std::to_string(virtualKey));
+    PostKey(target, virtualKey);
 }
 
 void Ui::PressWizardButton(HWND sheet, int buttonId)
 {
+    Begin("pressing wizard button " + std::to_string(buttonId));
     Send(Usable(sheet, buttonId), BM_CLICK);
     Settle();
 }
 
 void Ui::PostWizardButton(HWND sheet, int buttonId)
 {
-    CheckAbort();
+    Begin("posting a press of wizard button " + std::to_string(buttonId));
     ::PostMessageW(Usable(sheet, buttonId), BM_CLICK, 0, 0);
 }
 
 void Ui::Answer(const MessageBoxInfo& box, int buttonId)
 {
+    Begin("answering the message box \"" + Narrow(box.caption) + "\" with button " + std::to_string(buttonId));
     Send(Usable(box.hwnd, buttonId), BM_CLICK);
     WaitGone(box.hwnd);
 }

@@ -11,6 +11,20 @@
 //
 // Assertions inside the script (ui.Expect, ui.ExpectEq) are collected and reported on the test thread
 // when Drive returns; a driver error (a window that never came, a disabled button) ends the script.
+//
+// What always fails the test, besides the script's own checks:
+// - a driver error, named with the step the script was at;
+// - the watchdog's timeout (the dialog is cancelled; the script is cut short at its step);
+// - a script still running after the modal call returned, unless it ends within a short grace time (the
+//   dialog never appeared, or closed before the script was done with it);
+// - a script that ended while the dialog stayed open.
+// A control is usable only when it and every window it sits in are visible and enabled. Message boxes are
+// recognised by what they are: the framework's own carry its mark, system boxes are known by their content
+// (their text, perhaps an icon, answer buttons only); the framework's dialogs and sheets never count as one.
+// Typing goes through the dialog thread's queue: printable characters arrive as WM_CHAR (what a keyboard's
+// translated key sends), Return, Tab, Backspace and Escape as key down and up, translated by the modal loop,
+// so the loop's pre-translation and the dialog manager see every key. Selecting the old text first is done
+// with EM_SETSEL, as a selection by mouse would.
 #include <windows.h>
 
 #include <atomic>
@@ -62,18 +76,21 @@ public:
     // For a click whose handler opens a modal window: returns at once.
     void PostClick(HWND dialog, int id);
     void Type(HWND dialog, int id, const std::wstring& text);
+    // Types into an edit box that has no id of its dialog (the one inside a hosted control), as Type does.
+    void TypeInto(HWND edit, const std::wstring& text);
     void SelectCombo(HWND dialog, int id, int index);
     void SelectCombo(HWND dialog, int id, const std::wstring& text);
     void SelectListBox(HWND dialog, int id, int index);
     void SelectListRow(HWND dialog, int id, int row);
-    // Posts a key press (down, character, up) to a window, as the keyboard would to the focused control.
+    // Posts a key press (down, up; the loop translates it into its character) to a window, as the keyboard
+    // would to the focused control.
     void PressKey(HWND target, UINT virtualKey);
     // Back (ID_WIZBACK), Next (ID_WIZNEXT), Finish (ID_WIZFINISH), Cancel (IDCANCEL), Help (IDHELP).
     void PressWizardButton(HWND sheet, int buttonId);
     void PostWizardButton(HWND sheet, int buttonId);
     void Answer(const MessageBoxInfo& box, int buttonId);
 
-    // ---- reading ----
+    // ---- reading (Enabled and Visible read the control's own state; Visible includes its parents) ----
     std::wstring Text(HWND dialog, int id);
     std::wstring WindowText(HWND window);
     bool Checked(HWND dialog, int id);
@@ -101,6 +118,10 @@ private:
     explicit Ui(DialogDriver& driver) : driver_(driver) {}
     HWND Usable(HWND dialog, int id);
     void CheckAbort();
+    // Names the step the script is at, for a failure that cuts it short.
+    void Begin(const std::string& step);
+    void PostKey(HWND target, UINT virtualKey);
+    void TypeKeys(HWND target, const std::wstring& text);
     DialogDriver& driver_;
 };
 
@@ -120,6 +141,8 @@ public:
 private:
     friend class Ui;
     void Fail(const std::string& message);
+    void SetStep(std::string step);
+    std::string Step();
     void RunScript();
     void RunWatchdog(milliseconds timeout);
     void CancelOpenWindows();
@@ -132,6 +155,7 @@ private:
     std::function<void(Ui&)> script_;
     std::mutex lock_;
     std::vector<std::string> failures_;
+    std::string step_;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> timedOut_{false};
     std::atomic<bool> scriptDone_{false};

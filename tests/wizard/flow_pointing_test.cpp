@@ -303,4 +303,46 @@ TEST_F(PointingTest, PageWithoutEditorsStaysIncompleteAndSurvivesAPick)
     EXPECT_EQ(S_FALSE, hr);
 }
 
+TEST_F(PointingTest, HostWindowsComeBackWhenACallFailsWhilePointing)
+{
+    AppWindow host(L"Vestrel Workbench - Test1", RECT{500, 40, 900, 340});
+    Answer(L"HostApp.WindowHandle", CComVariant(static_cast<long>(HandleToLong(host.hwnd()))));
+    AppWindow target(L"Login", RECT{100, 100, 300, 200});
+    PrepareApplicationWindow(L"Login", L"Wrong password.");
+    struct Case {
+        const wchar_t* failing;
+        bool told; // the failure leaves nothing to read: the tester is told after the windows are back
+    } cases[] = {{L"Recorder.GetObjectsAtPoint", true}, {L"Rack.GetObject:RecordMgr", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.failing));
+        QueuePickAt(target.Centre());
+        CComPtr<IRecoveryWizard> wizard = NewWizard();
+        ASSERT_TRUE(wizard);
+        bool hostBack = false, sheetBack = false;
+        HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND page = GoToTriggerPage(ui, sheet, IDC_WIZ_TRIGGER_POPUP, IDD_WIZ_POPUP);
+            ui.Expect(script_->InjectFailure(CComBSTR(c.failing), E_FAIL, -1) == S_OK, "the failure is injected");
+            ui.PostClick(page, IDC_WIZ_POINTING_HAND);
+            if (c.told) {
+                drv::MessageBoxInfo box = ui.WaitMessageBox();
+                hostBack = ::IsWindowVisible(host.hwnd()) != FALSE;
+                sheetBack = ::IsWindowVisible(sheet) != FALSE;
+                ui.Answer(box, IDOK);
+            } else {
+                ui.WaitUntil([&] { return PickCount() >= 1 && ::IsWindowVisible(sheet); }, "the pick to end");
+                ui.Settle();
+                hostBack = ::IsWindowVisible(host.hwnd()) != FALSE;
+                sheetBack = ::IsWindowVisible(sheet) != FALSE;
+            }
+            ui.PressWizardButton(sheet, IDCANCEL);
+        });
+        Fail(c.failing, E_FAIL, 0);
+        EXPECT_EQ(S_FALSE, hr);
+        EXPECT_TRUE(hostBack) << "the host's window is back";
+        EXPECT_TRUE(sheetBack) << "the wizard is back";
+        ASSERT_EQ(S_OK, pointing_->Reset());
+    }
+}
+
 } // namespace

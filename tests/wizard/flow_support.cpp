@@ -1,5 +1,6 @@
 #include "flow_support.h"
 #include "standin_session.h"
+#include "support/StandinChecks.h"
 
 #include <commctrl.h>
 
@@ -60,6 +61,7 @@ void OpenStandinSession(CComPtr<IHostScript>& script, CComPtr<IObjectRack>& rack
 void CloseStandinSession(CComPtr<IHostScript>& script, CComPtr<IObjectRack>& rack,
                          CComPtr<IRecoveryRepository>& repository)
 {
+    standincheck::ExpectNoUnexpectedMessageBoxes(script);
     repository.Release();
     rack.Release();
     if (script) script->Reset();
@@ -277,11 +279,7 @@ void TypePopupValue(drv::Ui& ui, HWND page, PopupValue which, const std::wstring
     }
     HWND edit = PopupValueWindow(page, which);
     if (!edit) throw drv::DriverError("the pop-up page has no editor for this value");
-    if (!::IsWindowVisible(edit) || !::IsWindowEnabled(edit)) throw drv::DriverError("the editor is disabled");
-    ui.Send(edit, EM_SETSEL, 0, -1);
-    ui.Send(edit, WM_CHAR, VK_BACK, 1);
-    for (wchar_t ch : text) ui.Send(edit, WM_CHAR, ch, 1);
-    ui.Settle();
+    ui.TypeInto(edit, text);
 }
 
 std::wstring PopupValueText(drv::Ui& ui, HWND page, PopupValue which)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -1057,6 +1059,143 @@ TEST_F(LastPage, NewFunctionThatCannotBeWrittenIsToldAndKeepsTheWizardOpen)
         EXPECT_TRUE(ops.sheet.m_scenario);
         EXPECT_EQ(c.callsAfterRetry, library->calls);
         EXPECT_TRUE(ops.sheet.m_newFunctions.empty());
+    }
+}
+
+// ---- gaps: the pick's every result in one sheet, and the ways back -------------------------------------------
+
+TEST_F(ButtonPicking, LaterPicksInTheSameSheetKeepOrTellAsTheirResultSays)
+{
+    struct Case {
+        const char* name;
+        HRESULT result;       // "Recorder.PickResult"; S_OK: not set
+        const wchar_t* array; // "Recorder.PickArray"; null: not set
+        bool told;            // the tester is told the window has no buttons (and the labels go)
+    } cases[] = {
+        {"the pick fails", E_FAIL, nullptr, false},
+        {"the pick is cancelled", S_FALSE, nullptr, false},
+        {"success without an array", S_OK, L"none", true},
+        {"success with an empty array", S_OK, L"empty", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, script_->Reset());
+        Pick(buttons_[1]);
+        OpsSheet ops(IDD_WIZ_OPERATION_CLICK);
+        ops.sheet.m_trigger = NewTrigger(1);
+        ops.sheet.SetRack(rack_);
+        AnsweredBoxes boxes;
+        INT_PTR result = Run(ops, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_CLICK);
+            HWND click = WaitPage(ui, sheet, IDD_WIZ_OPERATION_CLICK);
+            ui.Click(click, IDC_WIZ_CLICK_LABEL);
+            ui.Click(click, IDC_WIZ_POINTING_HAND);
+            ui.ExpectEq(ui.Text(click, IDC_WIZ_BUTTON_LABELS), L"Cancel", "the first pick");
+            if (c.result != S_OK) script_->SetAnswer(CComBSTR(L"Recorder.PickResult"), CComVariant(static_cast<long>(c.result)));
+            if (c.array) script_->SetAnswer(CComBSTR(L"Recorder.PickArray"), CComVariant(c.array));
+            ui.Click(click, IDC_WIZ_POINTING_HAND);
+            ui.Expect(::IsWindowVisible(sheet) != FALSE, "the wizard is back after pointing");
+            std::vector<std::wstring> labels = ui.ComboItems(click, IDC_WIZ_BUTTON_LABELS);
+            if (c.told) {
+                ui.ExpectEq(static_cast<long long>(labels.size()), 0, "the labels of the first pick are gone");
+                ui.Expect(!ui.Enabled(sheet, ID_WIZNEXT), "nothing to click: Next disabled");
+            } else {
+                ui.ExpectEq(static_cast<long long>(labels.size()), 3, "the first pick's labels stay");
+                ui.ExpectEq(ui.Text(click, IDC_WIZ_BUTTON_LABELS), L"Cancel", "and its choice");
+                ui.Expect(ui.Enabled(sheet, ID_WIZNEXT), "Next stays offered");
+            }
+            Cancel(ui, sheet);
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        if (c.told) {
+            EXPECT_EQ(std::vector<std::wstring>{LoadText(IDS_WIZ_NO_BUTTONS)}, boxes.texts);
+        } else {
+            EXPECT_TRUE(boxes.texts.empty());
+        }
+    }
+}
+
+TEST_F(OpsPages, BackFromTheListLeadsToTheTriggersPageAndFromAnOperationToTheChoice)
+{
+    // The list's way back is the last page of the trigger's road, for every trigger kind.
+    struct Case {
+        long triggerType;
+        LONG back;
+    } cases[] = {{0, IDD_WIZ_OBJECT_PROPS}, {1, IDD_WIZ_POPUP}, {2, IDD_WIZ_ERROR}, {3, IDD_WIZ_CRASH}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.triggerType);
+        OpsSheet ops(IDD_WIZ_OPERATION_LIST);
+        ops.sheet.m_trigger = NewTrigger(c.triggerType);
+        LONG back = -1;
+        INT_PTR result = Run(ops, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_LIST);
+            WaitPage(ui, sheet, IDD_WIZ_OPERATION_LIST);
+            ui.Settle();
+            back = ops.list.GetBackPage();
+            Cancel(ui, sheet);
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(c.back, back);
+    }
+    // Back from the keyboard and button page, whichever way it was reached, is the operation choice.
+    OpsSheet ops(IDD_WIZ_OPERATION_LIST);
+    ops.sheet.m_trigger = NewTrigger(1);
+    INT_PTR result = Run(ops, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_LIST);
+        WaitPage(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        HWND choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
+        ui.Click(choice, IDC_WIZ_OPERATION_KEYBOARD_MOUSE);
+        Next(ui, sheet, IDD_WIZ_OPERATION_CLICK);
+        Back(ui, sheet, IDD_WIZ_SELECT_OPERATION);
+        Back(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        Cancel(ui, sheet);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+}
+
+TEST_F(LastPage, EveryLockedLibraryIsUnlockedOnceWhenTheWizardCloses)
+{
+    for (bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "Finish" : "Cancel");
+        CComPtr<opstest::FakeLibrary> library = opstest::FakeLibrary::Create();
+        {
+            OpsSheet ops(IDD_WIZ_SUMMARY);
+            Prepare(ops, 2);
+            ops.sheet.m_openLibraries[CBstrString(L"C:\\Libs\\Recovery.vbs")] = library.p;
+            INT_PTR result = Run(ops, [&](drv::Ui& ui) {
+                HWND sheet = SheetOf(ui, IDD_WIZ_SUMMARY);
+                WaitPage(ui, sheet, IDD_WIZ_SUMMARY);
+                if (finish)
+                    ui.PostWizardButton(sheet, ID_WIZFINISH);
+                else
+                    Cancel(ui, sheet);
+            });
+            EXPECT_EQ(finish ? static_cast<INT_PTR>(ID_WIZFINISH) : IDCANCEL, result);
+        }
+        ASSERT_FALSE(library->calls.empty());
+        EXPECT_EQ(L"unlock", library->calls.back());
+        EXPECT_EQ(1, std::count(library->calls.begin(), library->calls.end(), std::wstring(L"unlock")));
+    }
+}
+
+TEST_F(LastPage, TheSummaryIsEmptiedWhenAValueCannotBeRead)
+{
+    for (const wchar_t* unreadable : {L"PopUpTrigger.GetType", L"KeyboardAction.GetType"}) {
+        SCOPED_TRACE(Narrow(unreadable));
+        OpsSheet ops(IDD_WIZ_SUMMARY);
+        Prepare(ops, 6);
+        INT_PTR result = Run(ops, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, IDD_WIZ_SUMMARY);
+            HWND summary = WaitPage(ui, sheet, IDD_WIZ_SUMMARY);
+            ui.ExpectEq(OptionsLine(ui.Text(summary, IDC_WIZ_SUMMARY)), L"Stop the test run", "the first summary");
+            Back(ui, sheet, IDD_WIZ_DESCRIPTION);
+            script_->InjectFailure(CComBSTR(unreadable), E_FAIL, -1);
+            summary = Next(ui, sheet, IDD_WIZ_SUMMARY);
+            ui.ExpectEq(ui.Text(summary, IDC_WIZ_SUMMARY), L"", "no summary of what cannot be read");
+            Cancel(ui, sheet);
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        script_->InjectFailure(CComBSTR(unreadable), E_FAIL, 0);
     }
 }
 
