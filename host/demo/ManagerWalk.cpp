@@ -16,6 +16,7 @@ namespace {
 constexpr UINT_PTR kTimerId = 0x4D4D;
 constexpr int kTicksBeforeShot = 3; // 750 ms: time to draw
 constexpr int kMaxTicks = 320;      // 80 s: a walk that takes longer has gone wrong and closes everything
+constexpr int kStepCount = 9;       // the last one answers the close question
 ManagerWalk* g_walk = nullptr;      // the timer procedure has no context of its own
 
 int DialogId(HWND window)
@@ -114,6 +115,8 @@ void ManagerWalk::Start()
 
 void ManagerWalk::Stop()
 {
+    // Stopped once the host got its call back: the walk finished when it answered the close question.
+    if (step_ >= kStepCount && totalTicks_ <= kMaxTicks) finished_ = true;
     if (timer_) KillTimer(mainWindow_, kTimerId);
     timer_ = 0;
     if (wizard_) {
@@ -188,6 +191,7 @@ void ManagerWalk::Look()
          [&](const Search& s) { Command(s.messageBox, IDNO); }},
     };
     constexpr int kSteps = static_cast<int>(sizeof(steps) / sizeof(steps[0]));
+    static_assert(kSteps == kStepCount, "the step count");
 
     Search search = Windows();
     if (search.manager) manager_ = search.manager;
