@@ -1,5 +1,7 @@
 #include "management/RecoveryAddDlg.h"
 #include "core/ModuleState.h"
+#include "com/ComError.h"
+#include "management/AddScenDlg.h"
 
 namespace {
 // names as a one-dimensional VT_BSTR array (lower bound 0) in out; the VARIANT is written, not cleared.
@@ -26,7 +28,18 @@ STDMETHODIMP CRecoveryAddDlg::DoModal()
 {
     MENDPANE_MANAGE_STATE();
     if (!m_rack) return E_FAIL;
-    return E_NOTIMPL; // the add dialog is not built yet
+    return fw::ComGuard([&]() -> HRESULT {
+        AddScenDlg dialog;
+        dialog.SetRack(m_rack);
+#if MENDPANE_EDITION != 8
+        if (m_locateMode) dialog.SetLocateMode(m_locateMode);
+#endif
+        if (dialog.DoModal() != IDOK) return S_FALSE;
+        m_selectedNames.swap(dialog.m_selectedNames);
+        m_allNames.swap(dialog.m_allNames);
+        m_filePath = dialog.m_filePath;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CRecoveryAddDlg::get_ScenariosNames(VARIANT* pVal)

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Draws the manager's icons (dialog, file and scenario buttons, trigger kinds). Run it from anywhere; it writes
+next to itself. Plain Python, no imaging library: 32-bit ICO files are written by hand."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def ico(name, pixel, size=16):
+    """pixel(x, y) -> (r, g, b) or None for transparent, y from the top."""
+    xor = bytearray()
+    mask = bytearray()
+    mask_stride = ((size + 31) // 32) * 4
+    for y in range(size - 1, -1, -1):
+        row_mask = bytearray(mask_stride)
+        for x in range(size):
+            p = pixel(x, y)
+            if p is None:
+                xor += bytes((0, 0, 0, 0))
+                row_mask[x // 8] |= 0x80 >> (x % 8)
+            else:
+                r, g, b = p
+                xor += bytes((b, g, r, 255))
+        mask += row_mask
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    image = info + bytes(xor) + bytes(mask)
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), 6 + 16)
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(directory + entry + image)
+
+
+INK = (30, 60, 120)
+PAPER = (250, 250, 240)
+RED = (190, 40, 40)
+GREEN = (40, 140, 60)
+GOLD = (220, 170, 40)
+
+
+def page(x, y):
+    if 3 <= x <= 12 and 1 <= y <= 14:
+        if x in (3, 12) or y in (1, 14):
+            return INK
+        return PAPER
+    return None
+
+
+def new_file(x, y):
+    if 9 <= x <= 15 and 0 <= y <= 6 and (x == 12 or y == 3):
+        return GOLD
+    return page(x, y)
+
+
+def new_scenario(x, y):
+    if 1 <= x <= 14 and 3 <= y <= 12:
+        if x in (1, 14) or y in (3, 12):
+            return INK
+        if 6 <= x <= 9 and 5 <= y <= 10 and (x in (7, 8) or y in (7, 8)):
+            return GREEN
+        return PAPER
+    return None
+
+
+def edit(x, y):
+    if abs((x + y) - 16) <= 1 and 3 <= x <= 13:
+        return GOLD if x > 5 else INK
+    return page(x, y) if x < 11 else None
+
+
+def properties(x, y):
+    p = page(x, y)
+    if p == PAPER and y in (4, 7, 10) and 5 <= x <= 10:
+        return INK
+    return p
+
+
+def copy(x, y):
+    back = 1 <= x <= 9 and 1 <= y <= 10 and (x in (1, 9) or y in (1, 10))
+    front = 6 <= x <= 14 and 5 <= y <= 14
+    if front:
+        return INK if x in (6, 14) or y in (5, 14) else PAPER
+    return INK if back else None
+
+
+def paste(x, y):
+    if 2 <= x <= 11 and 2 <= y <= 14:
+        if x in (2, 11) or y in (2, 14):
+            return (120, 80, 40)
+        if 5 <= x <= 8 and y <= 4:
+            return GOLD
+        return (200, 160, 100)
+    return None
+
+
+def manager(x, y):
+    if 1 <= x <= 14 and 1 <= y <= 14:
+        if x in (1, 14) or y in (1, 14):
+            return INK
+        if y in (4, 7, 10) and 3 <= x <= 12:
+            return GREEN if x < 5 else INK
+        return PAPER
+    return None
+
+
+def crash(x, y):
+    if (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 42:
+        if abs(x - y) <= 1 or abs(x + y - 15) <= 1:
+            return PAPER
+        return RED
+    return None
+
+
+def object_state(x, y):
+    if 2 <= x <= 13 and 2 <= y <= 13:
+        if x in (2, 13) or y in (2, 13):
+            return INK
+        return GREEN if 5 <= x <= 10 and 5 <= y <= 10 else PAPER
+    return None
+
+
+def popup(x, y):
+    if 1 <= x <= 14 and 2 <= y <= 13:
+        if y <= 4:
+            return INK
+        if x in (1, 14) or y == 13:
+            return INK
+        return PAPER
+    return None
+
+
+def error(x, y):
+    if abs(x - 7.5) <= (y - 1) / 2 + 0.5 and 1 <= y <= 14:
+        if 7 <= x <= 8 and (4 <= y <= 9 or 11 <= y <= 12):
+            return (0, 0, 0)
+        return GOLD
+    return None
+
+
+def main():
+    for name, pixel in [("manager.ico", manager), ("new_file.ico", new_file), ("new_scenario.ico", new_scenario),
+                        ("edit.ico", edit), ("properties.ico", properties), ("copy.ico", copy),
+                        ("paste.ico", paste), ("trigger_crash.ico", crash), ("trigger_object.ico", object_state),
+                        ("trigger_popup.ico", popup), ("trigger_error.ico", error)]:
+        ico(name, pixel)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,302 @@
+// The manager's file commands through COM: new file, open, save and save as, the recent files of the Open
+// button and their settings value, the test associations written at save, and the repository locks.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "dialog_support.h"
+
+namespace {
+
+using namespace mgrtest;
+
+using ManagerFiles = ManagementTest;
+
+std::vector<std::wstring> RecentTexts(drv::Ui& ui, HWND d)
+{
+    std::vector<std::wstring> texts;
+    for (const MenuItem& item : MenuItems(ui, d, IDC_MGR_OPEN)) texts.push_back(item.text);
+    return texts;
+}
+
+std::vector<UINT> RecentIds(drv::Ui& ui, HWND d)
+{
+    std::vector<UINT> ids;
+    for (const MenuItem& item : MenuItems(ui, d, IDC_MGR_OPEN)) ids.push_back(item.id);
+    return ids;
+}
+
+TEST_F(ManagerFiles, RecentFilesKeepFourOldestFirstAndAMissingOneIsReportedAndDropped)
+{
+    std::vector<std::wstring> files;
+    for (const wchar_t* name : {L"one.wkz", L"two.wkz", L"three.wkz", L"four.wkz", L"five.wkz"})
+        files.push_back(WriteFile(name, {{std::wstring(L"In ") + name, kPopup, L""}}));
+    // A path holding ";" survives the settings value.
+    ::CreateDirectoryW((folder_ / L"a;b").c_str(), nullptr);
+    const std::wstring semicolon = WriteFile(L"a;b\\six.wkz", {{L"Six", kCrash, L""}});
+    for (const std::wstring& file : files) NextFileDialog(file.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        for (size_t i = 0; i < 4; ++i) ui.Click(d, IDC_MGR_OPEN);
+        ui.Expect(RecentTexts(ui, d) == std::vector<std::wstring>(files.begin(), files.begin() + 4), "four, oldest first");
+        ui.Expect(RecentIds(ui, d) == std::vector<UINT>{162, 163, 164, 165}, "their commands");
+        // Opening a listed file again does not move it.
+        ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 163);
+        ui.Settle();
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), files[1], "the recent file opened");
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"In two.wkz"}, "its scenario");
+        // A fifth file drops the oldest and takes its command.
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.Expect(RecentTexts(ui, d) == std::vector<std::wstring>(files.begin() + 1, files.end()), "the newest four");
+        ui.Expect(RecentIds(ui, d) == std::vector<UINT>{163, 164, 165, 162}, "the oldest's command reused");
+
+        // A recent file deleted on disk: message 66 with its path, and it leaves the menu.
+        ::DeleteFileW(files[2].c_str());
+        ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 164);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+        ui.ExpectEq(box.text, files[2] + L"\nFilename or path not found.", "message 66");
+        ui.Expect(RecentTexts(ui, d) == std::vector<std::wstring>{files[1], files[3], files[4]}, "dropped");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), files[4], "the open file stays");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(files[1] + L";" + files[3] + L";" + files[4], Setting(L"RecoveryManagerMRU"));
+    EXPECT_EQ((std::pair<long, long>(1, 0)), SettingFlags(L"RecoveryManagerMRU"));
+
+    // The next manager starts from the stored list; a path with ";" goes in and comes back whole.
+    NextFileDialog(semicolon.c_str());
+    hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Expect(RecentTexts(ui, d) == std::vector<std::wstring>{files[1], files[3], files[4]}, "loaded");
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        std::vector<std::wstring> texts = RecentTexts(ui, d);
+        ui.Expect(!texts.empty() && texts.back() == semicolon, "the path with \";\" is one entry");
+        ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 165);
+        ui.Settle();
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Six"}, "and opens");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+TEST_F(ManagerFiles, NewFileAsksToSaveAndStartsUntitled)
+{
+    const std::wstring path = WriteFile(L"new.wkz", {{L"Kept", kPopup, L""}, {L"Gone", kCrash, L""}});
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "first row selected");
+        ui.SelectListRow(d, IDC_MGR_LIST, 0);
+        ui.Click(d, IDC_MGR_DELETE);
+        ui.PostClick(d, IDC_MGR_NEW_FILE);
+        AnswerBox(ui, IDCANCEL);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), path, "Cancel keeps the file");
+        ui.PostClick(d, IDC_MGR_NEW_FILE);
+        AnswerBox(ui, IDYES);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"<Untitled>", "a new file");
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(d, IDC_MGR_LIST).size()), 0, "empty");
+        ui.Expect(ScenarioButtons(ui, d) == std::vector<bool>{true, false, false, false, false, false}, "new only");
+        ui.Click(d, IDC_MGR_CLOSE); // nothing changed since: no question
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Kept"}), NamesIn(path));
+}
+
+TEST_F(ManagerFiles, SaveAsStoresUnderTheNewNameAndSaveWritesNothingWhenUnchanged)
+{
+    const std::wstring path = WriteFile(L"origin.wkz", {{L"One", kPopup, L""}, {L"Two", kCrash, L""}});
+    const std::wstring copy = folder_ / L"copy";
+    NextFileDialog(path.c_str());
+    NextFileDialog(copy.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ClearCalls();
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.ExpectEq(static_cast<long long>(Calls(L"RecoveryRepository.Save").size()), 0, "unchanged: nothing saved");
+        ui.Click(d, IDC_MGR_DELETE);
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.Settle();
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), copy + L".wkz", "the new name, with its extension");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Two"}), NamesIn(copy + L".wkz"));
+    EXPECT_EQ((std::vector<std::wstring>{L"One", L"Two"}), NamesIn(path));
+}
+
+TEST_F(ManagerFiles, AssociationsAreWrittenAtSaveWithTheirFlagPairsAndDuplicatesReportedOnce)
+{
+    const std::wstring path = folder_ / L"assoc.wkz";
+    const std::wstring other = folder_ / L"other.wkz";
+    const wchar_t* current = edition::kIs8 ? L"RecoveryScenarios" : L"RunTimeRecoveryScenarios";
+    const wchar_t* sep = edition::kIs8 ? L";" : L"|";
+    auto entry = [&](const std::wstring& file, const wchar_t* name, const wchar_t* enabled) {
+        return file + sep + name + sep + enabled + sep + L"1*";
+    };
+    SetSetting(current, (entry(path, L"Err", L"0") + entry(path, L"Dup", L"1")).c_str());
+    SetSetting(L"RecoveryDefScenarios", entry(path, L"Dup", L"1").c_str());
+    NextFileDialog(path.c_str());
+    NextFileDialog(other.c_str());
+    // The host's message box of the duplicates.
+    Queue(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK)));
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Pop", true, true);
+        WizardNewScenario(ui, d, L"Dup", true, true);
+        ui.Click(d, IDC_MGR_SAVE);
+        // A scenario asked for the current test, then the file given up: never written for another file.
+        WizardNewScenario(ui, d, L"Left", true, false);
+        ui.PostClick(d, IDC_MGR_NEW_FILE);
+        AnswerBox(ui, IDNO);
+        WizardNewScenario(ui, d, L"Fresh", false, false);
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    if constexpr (edition::kIs8) {
+        // Edition 8 checks nothing: every pending pair is appended.
+        EXPECT_EQ(entry(path, L"Err", L"0") + entry(path, L"Dup", L"1") + entry(path, L"Pop", L"1") +
+                      entry(path, L"Dup", L"1"),
+                  Setting(current));
+    } else {
+        EXPECT_EQ(entry(path, L"Err", L"0") + entry(path, L"Dup", L"1") + entry(path, L"Pop", L"1"), Setting(current));
+        EXPECT_EQ(entry(path, L"Dup", L"1") + entry(path, L"Pop", L"1"), Setting(L"RecoveryDefScenarios"));
+        std::vector<std::wstring> boxes = Calls(L"HostApplication.ShowMessageBox");
+        ASSERT_EQ(1u, boxes.size()) << "one message for the duplicates";
+        EXPECT_NE(std::wstring::npos, boxes[0].find(L"already associated with this test"));
+        const size_t first = boxes[0].find(L"\nDup");
+        EXPECT_NE(std::wstring::npos, first) << Narrow(boxes[0]);
+        EXPECT_EQ(std::wstring::npos, boxes[0].find(L"\nDup", first + 1)) << "reported once";
+    }
+    EXPECT_EQ((std::pair<long, long>(0, 1)), SettingFlags(current));
+    EXPECT_EQ((std::pair<long, long>(1, 0)), SettingFlags(L"RecoveryDefScenarios"));
+    EXPECT_EQ(std::wstring::npos, Setting(current).find(L"Left")) << "the given-up file's pair is dropped";
+    EXPECT_EQ(std::wstring::npos, Setting(current).find(L"Fresh"));
+}
+
+TEST_F(ManagerFiles, AFailedAssociationWriteIsReported)
+{
+    const std::wstring path = folder_ / L"failing.wkz";
+    NextFileDialog(path.c_str());
+    Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Pop", true, false);
+        ui.PostClick(d, IDC_MGR_SAVE);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+        ui.Expect(box.text.find(L"could not be associated") != std::wstring::npos, "the failure is told");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Pop"}), NamesIn(path)) << "the file itself was saved";
+}
+
+#if MENDPANE_EDITION != 8
+TEST_F(ManagerFiles, RepositoryFilesAreLockedWhileOpenAndEveryLockIsGivenBack)
+{
+    const std::wstring mine = L"[PX];;mine.wkz";
+    const std::wstring theirs = L"[PX];;theirs.wkz";
+    const std::wstring saved = L"[PX];;saved";
+    lockedPaths_ = {mine, theirs, saved + L".wkz"};
+    ::CreateDirectoryW((folder_ / L"Repository").c_str(), nullptr);
+    WriteFile(L"Repository\\mine.wkz", {{L"Mine", kPopup, L""}});
+    WriteFile(L"Repository\\theirs.wkz", {{L"Theirs", kCrash, L""}});
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(theirs.c_str()), CComBSTR(L"carol")));
+    NextFileDialog(mine.c_str());
+    NextFileDialog(theirs.c_str());
+    NextFileDialog(saved.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] mine.wkz", "the repository file as shown");
+        ui.ExpectEq(LockOwner(mine), L"tester", "locked while open");
+        // Another user's lock refuses the open; the open file and its lock stay.
+        if constexpr (edition::kIs11) {
+            ui.PostClick(d, IDC_MGR_OPEN);
+            drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+            ui.ExpectEq(box.text, L"Failed to lock file:\r\nThe file is locked by carol.", "message 18");
+        } else {
+            ui.Click(d, IDC_MGR_OPEN);
+        }
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] mine.wkz", "still the first file");
+        ui.ExpectEq(LockOwner(mine), L"tester", "still locked");
+        ui.ExpectEq(LockOwner(theirs), L"carol", "theirs untouched");
+        // Save As moves the lock to the new file.
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.Settle();
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] saved.wkz", "saved as");
+        ui.ExpectEq(LockOwner(saved + L".wkz"), L"tester", "the new file is locked");
+        ui.ExpectEq(LockOwner(mine), L"", "the old one is free");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(theirs.c_str()), nullptr));
+}
+
+TEST_F(ManagerFiles, SaveAsWhoseLockIsRefusedShowsTheNewFileAndSavesThere)
+{
+    const std::wstring taken = L"[PX];;taken.wkz";
+    lockedPaths_ = {};
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), CComBSTR(L"carol")));
+    NextFileDialog(taken.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"First", false, false);
+        ui.PostClick(d, IDC_MGR_SAVE);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+        ui.ExpectEq(box.text, L"Failed to lock file:\r\nThe file is locked by carol.", "the refused lock is told");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] taken.wkz", "the manager shows where the file went");
+        // The next save goes to that same file.
+        WizardNewScenario(ui, d, L"Second", false, false);
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"First", L"Second"}), NamesIn(folder_ / L"Repository\\taken.wkz"));
+    EXPECT_EQ(L"carol", LockOwner(taken));
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), nullptr));
+}
+
+TEST_F(ManagerFiles, AFailedOpenGivesItsNewLockBack)
+{
+    const std::wstring damaged = L"[PX];;damaged.wkz";
+    lockedPaths_ = {damaged};
+    TestFolder::WriteFile(folder_ / L"Repository\\damaged.wkz", "not a scenario file");
+    NextFileDialog(damaged.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"<Untitled>", "nothing opened");
+        ui.ExpectEq(LockOwner(damaged), L"", "no lock left");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(1u, Calls(L"PluginManager.LockFile").size());
+}
+#endif
+
+} // namespace

@@ -1,0 +1,400 @@
+// The Recovery Scenario Manager through COM, as the host opens it: the untitled start, the enabling rule,
+// the wizard's round trip (new, rename, case-only rename, cancel), copy and paste, delete, the layout, and
+// how the dialog closes (the save question, the recorder, the recent files).
+#include <windows.h>
+#include <commctrl.h>
+
+#include "dialog_support.h"
+
+namespace {
+
+using namespace mgrtest;
+using Buttons = std::vector<bool>;
+
+const std::vector<StoredScenario> kThree = {
+    {L"Alpha", kPopup, L"First scenario."},
+    {L"Beta", kTestRunError, L""},
+    {L"Gamma", kCrash, L"Third scenario."},
+};
+
+void SelectRowOf(drv::Ui& ui, HWND d, int row)
+{
+    ui.SelectListRow(d, IDC_MGR_LIST, row);
+    ui.Settle();
+}
+
+void Deselect(drv::Ui& ui, HWND d, int row)
+{
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    ui.Send(ui.Item(d, IDC_MGR_LIST), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    ui.Settle();
+}
+
+using ManagerDialog = ManagementTest;
+
+TEST_F(ManagerDialog, WithoutARackNothingIsShown)
+{
+    CComPtr<IRecoveryDlg> manager = NewManager(false);
+    ASSERT_TRUE(manager);
+    bool shown = false;
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        ui.Settle();
+        shown = ::FindWindowW(nullptr, L"Recovery Scenario Manager") != nullptr;
+    });
+    EXPECT_EQ(E_FAIL, hr);
+    EXPECT_FALSE(shown);
+}
+
+TEST_F(ManagerDialog, OpensOnAnUntitledFileWithOnlyNewScenarioEnabledAndCloses)
+{
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"<Untitled>", "file text");
+        ui.Expect(ScenarioButtons(ui, d) == Buttons{true, false, false, false, false, false}, "only New Scenario");
+        for (int id : {IDC_MGR_NEW_FILE, IDC_MGR_OPEN, IDC_MGR_SAVE, IDC_MGR_CLOSE, IDC_MGR_HELP})
+            ui.Expect(ui.Enabled(d, id), "file buttons, Close and Help are on: " + std::to_string(id));
+        ui.ExpectEq(ui.Text(d, IDC_MGR_OPEN), L"Open", "Open caption");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_SAVE), L"Save", "Save caption");
+        std::vector<MenuItem> save = MenuItems(ui, d, IDC_MGR_SAVE);
+        ui.ExpectEq(static_cast<long long>(save.size()), 2, "Save and Save As");
+        if (save.size() == 2) {
+            ui.ExpectEq(save[0].text, L"Save", "first item");
+            ui.ExpectEq(save[1].text, L"Save As", "second item");
+        }
+#if MENDPANE_EDITION != 8
+        ui.ExpectEq(ui.Text(d, IDC_MGR_VERSION_CONTROL), L"Version Control", "version control caption");
+        std::vector<MenuItem> vc = MenuItems(ui, d, IDC_MGR_VERSION_CONTROL);
+        ui.ExpectEq(static_cast<long long>(vc.size()), 5, "five version-control items");
+        for (const MenuItem& item : vc) ui.Expect(!item.enabled, "version control is off: " + Narrow(item.text));
+#else
+        ui.Expect(::GetDlgItem(d, IDC_MGR_VERSION_CONTROL) == nullptr, "no version control in edition 8");
+#endif
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    // The recent files reach the settings when the dialog closes.
+    EXPECT_EQ((std::pair<long, long>(1, 0)), SettingFlags(L"RecoveryManagerMRU"));
+}
+
+TEST_F(ManagerDialog, ScenarioButtonsFollowTheFileTheSelectionAndTheCopy)
+{
+    const std::wstring writable = WriteFile(L"writable.wkz", kThree);
+    const std::wstring locked = WriteFile(L"readonly.wkz", kThree);
+    ASSERT_TRUE(::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+    NextFileDialog(writable.c_str());
+    NextFileDialog(locked.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), writable, "the opened file");
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}, "rows");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "the first row is selected after opening");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), L"First scenario.", "its description");
+
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+            Buttons expected; // new, edit, properties, copy, paste, delete
+        } steps[] = {
+            {"writable, row selected", [] {}, {true, true, true, true, false, true}},
+            {"writable, no row", [&] { Deselect(ui, d, 0); }, {true, false, false, false, false, false}},
+            {"writable, row, copy held",
+             [&] {
+                 SelectRowOf(ui, d, 1);
+                 ui.Click(d, IDC_MGR_COPY);
+             },
+             {true, true, true, true, true, true}},
+            {"writable, no row, copy held", [&] { Deselect(ui, d, 1); }, {true, false, false, false, true, false}},
+        };
+        for (Step& step : steps) {
+            step.act();
+            ui.Expect(ScenarioButtons(ui, d) == step.expected, step.what);
+        }
+        ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), L"", "no description without a selection");
+
+        // A file that refuses writing opens read-only after message 100.
+        ui.PostClick(d, IDC_MGR_OPEN);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+        ui.Expect(box.text.find(L"The recovery file you selected is read-only.") == 0, "message 100");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), locked, "the read-only file");
+        ui.Expect(ScenarioButtons(ui, d) == Buttons{false, false, true, false, false, false},
+                  "read-only with a row: properties only");
+        Deselect(ui, d, 0);
+        ui.Expect(ScenarioButtons(ui, d) == Buttons{false, false, false, false, false, false}, "read-only, no row");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    ::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ((std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}), NamesIn(locked));
+}
+
+TEST_F(ManagerDialog, WizardRoundTripNewRenameCaseOnlyRenameAndCancel)
+{
+    const std::wstring path = folder_ / L"round";
+    const std::wstring saved = path + L".wkz";
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Main", false, false);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Main"}, "the new scenario is listed");
+        ui.ExpectEq(RowImage(ui, d, IDC_MGR_LIST, 0), 3, "with the test run error icon");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "and selected");
+        WizardNewScenario(ui, d, L"Another", false, false);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Another", L"Main"}, "sorted");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "the new row is found by its name");
+
+        // Save on an untitled file is a Save As; the absolute path without "." gets ".wkz".
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), saved, "the saved file");
+
+        SelectRowOf(ui, d, 1);
+        WizardEditScenario(ui, d, L"Zulu");
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Another", L"Zulu"}, "renamed");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 1, "the renamed row is selected");
+        WizardEditScenario(ui, d, L"zulu");
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Another", L"zulu"},
+                  "a case-only rename replaces in place");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 1, "still selected");
+        ui.Click(d, IDC_MGR_SAVE);
+
+        // Cancel stores nothing and leaves the file unmodified: closing asks nothing.
+        SelectRowOf(ui, d, 0);
+        WizardEditScenario(ui, d, L"Dropped", true);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Another", L"zulu"}, "unchanged");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "the edited row is selected again");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Another", L"zulu"}), NamesIn(saved));
+}
+
+TEST_F(ManagerDialog, ARenameWhoseRemovalFailsStillLeavesTheFileModified)
+{
+    const std::wstring path = folder_ / L"partial.wkz";
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Main", false, false);
+        ui.Click(d, IDC_MGR_SAVE);
+        Fail(L"RecoveryRepository.RemoveScenario", E_FAIL, 1);
+        WizardEditScenario(ui, d, L"Other");
+        // The new name was stored before the old one could not be removed.
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Main", L"Other"}, "both names");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 1, "the stored scenario's row is selected");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDNO);
+        ui.ExpectEq(box.text, L"Do you want to save changes before closing?", "the file counts as modified");
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Main"}), NamesIn(path));
+}
+
+TEST_F(ManagerDialog, CopyPasteOntoAnExistingNameAsksAndDeleteSelectsTheNeighbour)
+{
+    const std::wstring source = WriteFile(L"source.wkz", kThree);
+    const std::wstring target = WriteFile(L"target.wkz", {{L"Beta", kPopup, L"Target's own."}});
+    NextFileDialog(source.c_str());
+    NextFileDialog(target.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        SelectRowOf(ui, d, 1);
+        ui.Click(d, IDC_MGR_COPY);
+        // The copy survives opening another file.
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), target, "the target file");
+        ui.Expect(ui.Enabled(d, IDC_MGR_PASTE), "paste stays on");
+
+        ui.PostClick(d, IDC_MGR_PASTE);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDNO);
+        ui.ExpectEq(box.text, L"A scenario by this name already exists in this test.\nDo you want to replace it?",
+                    "message 22");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), L"Target's own.", "No leaves the file's scenario");
+
+        ui.PostClick(d, IDC_MGR_PASTE);
+        AnswerBox(ui, IDYES);
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "the pasted row is selected");
+        ui.ExpectEq(RowImage(ui, d, IDC_MGR_LIST, 0), 3, "it is the copied test run error scenario");
+
+        // Deleting the last row leaves the list empty and the row commands off.
+        ui.Click(d, IDC_MGR_DELETE);
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(d, IDC_MGR_LIST).size()), 0, "no rows");
+        ui.Expect(ScenarioButtons(ui, d) == Buttons{true, false, false, false, true, false}, "only new and paste");
+
+        // The close asks: No gives the changes up.
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        box = AnswerBox(ui, IDNO);
+        ui.ExpectEq(box.text, L"Do you want to save changes before closing?", "message 60");
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Beta"}), NamesIn(target));
+}
+
+TEST_F(ManagerDialog, DeletingTheLastOfThreeSelectsTheNewLastRow)
+{
+    const std::wstring path = WriteFile(L"three.wkz", kThree);
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        SelectRowOf(ui, d, 2);
+        ui.Click(d, IDC_MGR_DELETE);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Alpha", L"Beta"}, "two left");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 1, "the new last row");
+        SelectRowOf(ui, d, 0);
+        ui.Click(d, IDC_MGR_DELETE);
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "the row that took its place");
+        // Escape asks like Close: Cancel keeps the dialog, Yes saves and closes.
+        ui.PressKey(d, VK_ESCAPE);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDCANCEL);
+        ui.ExpectEq(box.text, L"Do you want to save changes before closing?", "message 60");
+        ui.Expect(::IsWindowVisible(d) != FALSE, "Cancel keeps the manager open");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDYES);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Beta"}), NamesIn(path));
+}
+
+TEST_F(ManagerDialog, AFailingSaveAtCloseKeepsTheDialogOpen)
+{
+    const std::wstring path = WriteFile(L"keep.wkz", kThree);
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.Click(d, IDC_MGR_DELETE);
+        Fail(L"RecoveryRepository.Save", STG_E_MEDIUMFULL, 1);
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDYES);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+        ui.ExpectEq(box.text, L"Failed to save recovery file.", "message 111");
+        ui.Expect(::IsWindowVisible(d) != FALSE, "the manager stays open");
+        // Still modified: the close asks again.
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDNO);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}), NamesIn(path));
+}
+
+TEST_F(ManagerDialog, TheRecorderIsPausedWhileTheManagerIsOpenAndNewScenarioRunsWithoutOne)
+{
+    Answer(L"Recorder.Active", CComVariant(1L));
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    std::vector<std::wstring> calls = Calls(L"Recorder.");
+    const bool pauses = !edition::kIs8;
+    EXPECT_EQ(pauses, std::find(calls.begin(), calls.end(), L"Recorder.Suspend()") != calls.end());
+    EXPECT_EQ(pauses, std::find(calls.begin(), calls.end(), L"Recorder.Resume()") != calls.end());
+
+    // No recorder in the rack: New Scenario still runs the wizard.
+    ASSERT_EQ(S_OK, rack_->RemoveObject(CComBSTR(L"RecordMgr")));
+    NextFileDialog(nullptr);
+    hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Without recorder", false, false);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Without recorder"}, "stored");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDYES); // Save: the file dialog is cancelled, so the manager stays
+        ui.Expect(::IsWindowVisible(d) != FALSE, "a cancelled save keeps the manager open");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDNO);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+TEST_F(ManagerDialog, ClosesWhenTheScenarioFileCannotBeStarted)
+{
+    Answer(L"Recorder.Active", CComVariant(1L));
+    Fail(L"RecoveryRepository.Open", E_FAIL, 1);
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.PressKey(d, VK_ESCAPE);
+        ui.WaitGone(d);
+    });
+    EXPECT_EQ(S_OK, hr);
+    if constexpr (!edition::kIs8) {
+        std::vector<std::wstring> calls = Calls(L"Recorder.Resume");
+        EXPECT_EQ(1u, calls.size()) << "the paused recorder is resumed";
+    }
+}
+
+TEST_F(ManagerDialog, WideningMovesAndStretchesTheControlsAndTheMinimumSizeHolds)
+{
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        auto rectOf = [&](int id) {
+            RECT r{};
+            ::GetWindowRect(ui.Item(d, id), &r);
+            return r;
+        };
+        const int moved[] = {IDC_MGR_NEW_FILE, IDC_MGR_NEW_SCENARIO, IDC_MGR_EDIT, IDC_MGR_PROPERTIES, IDC_MGR_COPY,
+                             IDC_MGR_PASTE, IDC_MGR_DELETE, IDC_MGR_OPEN, IDC_MGR_SAVE};
+        const int stretched[] = {IDC_MGR_FILE, IDC_MGR_TOOLBAR_STRIP, IDC_MGR_LIST, IDC_MGR_DESCRIPTION, IDC_MGR_SEPARATOR};
+        std::vector<RECT> before;
+        for (int id : moved) before.push_back(rectOf(id));
+        for (int id : stretched) before.push_back(rectOf(id));
+        const RECT close = rectOf(IDC_MGR_CLOSE), label = rectOf(IDC_MGR_DESCRIPTION_LABEL), list = rectOf(IDC_MGR_LIST);
+        RECT window{};
+        ::GetWindowRect(d, &window);
+        const int dx = 40, dy = 30;
+        ui.Send(d, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ::SetWindowPos(d, nullptr, 0, 0, window.right - window.left + dx, window.bottom - window.top + dy,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ui.Settle();
+        size_t i = 0;
+        for (int id : moved) {
+            RECT now = rectOf(id);
+            ui.ExpectEq(now.left - before[i].left, dx, "moved right: " + std::to_string(id));
+            ui.ExpectEq(now.right - before[i].right, dx, "kept its width: " + std::to_string(id));
+            ++i;
+        }
+        for (int id : stretched) {
+            RECT now = rectOf(id);
+            ui.ExpectEq(now.left - before[i].left, 0, "left edge stays: " + std::to_string(id));
+            ui.ExpectEq(now.right - before[i].right, dx, "widened: " + std::to_string(id));
+            ++i;
+        }
+        RECT nowList = rectOf(IDC_MGR_LIST);
+        ui.ExpectEq(nowList.bottom - list.bottom, dy, "the list grows downwards");
+        RECT nowClose = rectOf(IDC_MGR_CLOSE), nowLabel = rectOf(IDC_MGR_DESCRIPTION_LABEL);
+        ui.ExpectEq(nowClose.left - close.left, dx, "Close moves right");
+        ui.ExpectEq(nowClose.top - close.top, dy, "and down");
+        ui.ExpectEq(nowLabel.top - label.top, dy, "the description label moves down");
+        ui.ExpectEq(nowLabel.left - label.left, 0, "but not sideways");
+
+        MINMAXINFO info{};
+        ui.Send(d, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        ui.ExpectEq(info.ptMinTrackSize.x, window.right - window.left, "minimum width: the template's");
+        ui.ExpectEq(info.ptMinTrackSize.y, window.bottom - window.top, "minimum height: the template's");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+} // namespace

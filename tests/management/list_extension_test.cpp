@@ -1,0 +1,34 @@
+// The default extension that Save As gives a typed scenario file name.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "management/RecDlg.h"
+
+namespace {
+
+TEST(SaveAsExtension, AbsoluteAndRepositoryNamesWithoutADotGetWkz)
+{
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* saved;
+    } cases[] = {
+        {L"C:\\tmp\\scen", L"C:\\tmp\\scen.wkz"},
+        {L"C:\\tmp\\rel.2\\scen", L"C:\\tmp\\rel.2\\scen"}, // a "." anywhere keeps the name
+        {L"C:\\tmp\\scen.wkz", L"C:\\tmp\\scen.wkz"},
+        {L"\\\\server\\share\\scen", L"\\\\server\\share\\scen.wkz"},
+        {L"scen", L"scen"},                                 // a plain relative name is taken as typed
+        {L"sub\\scen", L"sub\\scen"},
+#if MENDPANE_EDITION != 8
+        {L"[PX];;Tests\\scen", L"[PX];;Tests\\scen.wkz"},
+#endif
+    };
+    for (const Case& c : cases) {
+        CComBSTR saved = RecDlg::WithDefaultExtension(c.typed);
+        EXPECT_STREQ(c.saved, saved.m_str) << std::string(c.typed, c.typed + wcslen(c.typed));
+    }
+}
+
+} // namespace
