@@ -17,7 +17,7 @@ bool ReadDescription(ITestObject* object, CPellSafeArray& table)
 {
     if (!object) return false;
     SAFEARRAY* names = nullptr;
-    HRESULT hr = object->GetDescriptionNames(&names, kSupplementary | kIdentifying);
+    HRESULT hr = object->GetDescriptionNames(&names, kOrdinaryIdentifying | kIdentifying);
     if (FAILED(hr) || !names) {
         if (names) ::SafeArrayDestroy(names);
         return false;

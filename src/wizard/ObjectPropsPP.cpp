@@ -220,11 +220,18 @@ void ObjectPropsPP::OnGridSelChange(short row, short)
         UpdateData(TRUE);
         if constexpr (edition::kIs11) {
             if (!m_editor) return;
-            fw::CheckHr(m_editor->BeginRegularExpression(nullptr));
         }
+        // The pending value is written from the editor before the editor is reset for the next row.
         if (m_valueModified) {
             m_valueModified = 0;
             CommitValue();
+        }
+        if constexpr (edition::kIs11) {
+            // The editor's own reset is no edit of the tester's.
+            m_showingValue = true;
+            HRESULT hr = m_editor->BeginRegularExpression(nullptr);
+            m_showingValue = false;
+            fw::CheckHr(hr);
         }
         m_textModified = false;
         CComBSTR name;

@@ -121,7 +121,7 @@ TEST_F(ObjectPageTest, EditShowsTheStoredObjectsHierarchy)
 TEST_F(ObjectPageTest, PickedChainWithACycleEnds)
 {
     // The window claims the button as its parent: the recorder's chain repeats until its own bound.
-    ASSERT_EQ(S_OK, window_->SetProperty(CComBSTR(L"parent"), CComVariant(static_cast<IUnknown*>(button_.p)), 0, 0));
+    ASSERT_EQ(S_OK, window_->SetProperty(CComBSTR(L"parent"), AsObject(button_), 0, 0));
     Choose(64); // the last row of the reversed chain: the picked button
     std::vector<std::wstring> levels;
     Run(NewWizard(), [&](drv::Ui& ui) {

@@ -5,6 +5,9 @@ namespace ostest {
 void ObjectStateTest::SetUp()
 {
     flowtest::WizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    module_ = std::make_unique<CComModule>();
+    module_->Init(nullptr, library_);
     ASSERT_EQ(S_OK, controls_.CoCreateInstance(L"HostStandins.ObjectControls", nullptr, CLSCTX_INPROC_SERVER));
     ASSERT_EQ(S_OK, controls_->Reset());
 }
@@ -17,6 +20,7 @@ void ObjectStateTest::TearDown()
     dialog_.Release();
     window_.Release();
     flowtest::WizardTest::TearDown();
+    module_.reset();
 }
 
 void ObjectStateTest::MakeApplication(bool withObjectValue)
@@ -168,6 +172,12 @@ void EditGridCell(drv::Ui& ui, HWND dialog, int id, int row, int column, const s
     if (!control || ui.Send(control, objectprobe::ProbeMessage(), 0, reinterpret_cast<LPARAM>(&request)) != 1)
         throw drv::DriverError("the grid did not take the edit");
     ui.Settle();
+}
+
+CComVariant AsObject(IUnknown* object)
+{
+    CComQIPtr<IDispatch> dispatch(object);
+    return CComVariant(dispatch.p);
 }
 
 std::wstring Join(const std::vector<std::wstring>& parts, const wchar_t* separator)

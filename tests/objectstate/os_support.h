@@ -7,8 +7,11 @@
 
 #include "flow_support.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "com/ComModule.h"
 
 #include "ObjectControlsProbe.h"
 #include "ui/Wnd.h"
@@ -37,6 +40,9 @@ protected:
                           long* valueFlags = nullptr, VARTYPE* type = nullptr);
 
     CComPtr<IStandinObjectControls> controls_;
+    // The library's module object for the product code linked into this exe: its strings come from the
+    // edition's library.
+    std::unique_ptr<CComModule> module_;
     CComPtr<IStandinTestObject> window_, dialog_, button_;
 };
 
@@ -49,6 +55,8 @@ std::vector<std::vector<std::wstring>> GridRows(drv::Ui& ui, HWND dialog, int id
 long long GridValue(drv::Ui& ui, HWND dialog, int id, int operation);
 void ClickGridRow(drv::Ui& ui, HWND dialog, int id, int row);
 void EditGridCell(drv::Ui& ui, HWND dialog, int id, int row, int column, const std::wstring& text);
+// A test object as a "parent" value holds it: VT_DISPATCH.
+CComVariant AsObject(IUnknown* object);
 std::wstring Join(const std::vector<std::wstring>& parts, const wchar_t* separator = L"|");
 
 } // namespace ostest

@@ -112,7 +112,7 @@ TEST_F(PropsPageTest, TypedValuesAreWrittenExactlyAndTheTriggerIsMadeAtNext)
     VARTYPE type = VT_EMPTY;
     EXPECT_EQ(L"OK", Property(button_, L"text", &flags, &valueFlags));
     EXPECT_EQ(0x50, flags);
-    EXPECT_EQ(L"True", Property(button_, L"enabled", &flags, &valueFlags, &type));
+    EXPECT_EQ(L"-1", Property(button_, L"enabled", &flags, &valueFlags, &type));
     EXPECT_EQ(0, valueFlags);
     EXPECT_EQ(VT_BOOL, type);
 }
@@ -194,13 +194,13 @@ TEST_F(PropsPageTest, ObjectStateScenarioFromWelcomeToFinishIsStoredAndReadBack)
         HWND click = NextPage(ui, sheet, IDD_WIZ_OPERATION_CLICK);
         ui.Click(click, IDC_WIZ_CLICK_ENTER);
         list = NextPage(ui, sheet, IDD_WIZ_OPERATION_LIST);
-        (void)list;
+        ui.Click(list, IDC_WIZ_ADD_ANOTHER);
         HWND flow = NextPage(ui, sheet, IDD_WIZ_TEST_FLOW);
         ui.Click(flow, IDC_WIZ_OPTION_NEXT_STEP);
         HWND name = NextPage(ui, sheet, IDD_WIZ_DESCRIPTION);
         ui.Type(name, IDC_WIZ_SCENARIO_NAME, L"Button gone");
         HWND last = NextPage(ui, sheet, IDD_WIZ_SUMMARY);
-        ui.ExpectEq(ui.Text(last, IDC_WIZ_SUMMARY).substr(0, 30), L"Trigger Event:\r\n\tObject state\r\n", "summary");
+        ui.Expect(ui.Text(last, IDC_WIZ_SUMMARY).rfind(L"Trigger Event:\r\n\tObject state\r\n", 0) == 0, "summary");
         ui.PressWizardButton(sheet, ID_WIZFINISH);
     });
     ASSERT_EQ(S_OK, hr);

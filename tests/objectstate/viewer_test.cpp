@@ -233,8 +233,8 @@ TEST_F(ViewerTest, ObjectStateTreeEndsOnEmptyParentCycleAndFailure)
     // A chain that comes back to the button ends where it would repeat.
     CComPtr<IStandinTestObject> loop;
     ASSERT_EQ(S_OK, script_->CreateTestObject(CComBSTR(L"Window"), CComBSTR(L"Loop"), &loop));
-    ASSERT_EQ(S_OK, loop->SetProperty(CComBSTR(L"parent"), CComVariant(static_cast<IUnknown*>(button_.p)), 0, 0));
-    ASSERT_EQ(S_OK, window_->SetProperty(CComBSTR(L"parent"), CComVariant(static_cast<IUnknown*>(loop.p)), 0, 0));
+    ASSERT_EQ(S_OK, loop->SetProperty(CComBSTR(L"parent"), AsObject(button_), 0, 0));
+    ASSERT_EQ(S_OK, window_->SetProperty(CComBSTR(L"parent"), AsObject(loop), 0, 0));
     Show(Scenario(NewObjectStateTrigger(button_)), [&](drv::Ui& ui, HWND sheet) {
         levels = TreeLevels(ui, ShowPage(ui, sheet, 1, IDD_PROP_OBJECT_STATE), IDC_PROP_OBJECT_TREE);
     });
