@@ -12,6 +12,7 @@
 #include "DialogCamera.h"
 #include "HostContracts.h"
 #include "ManagerWalk.h"
+#include "ObjectStateWalk.h"
 #include "WizardWalk.h"
 #include "StandinScript.h"
 #include "com/ComBSTR.h"
@@ -340,6 +341,7 @@ int RunDemo(const Options& options)
         shownAny = shownAny || hr != E_NOTIMPL;
     }
     camera.Stop();
+    if (!options.screenshots.empty()) walkedPictures += RunObjectStateDemo(script, rack, options.screenshots, mainWindow);
     // Pictures come from the camera (other windows) and from the wizard walk (its pages).
     size_t pictures = camera.Saved().size();
     pictures += walkedPictures;

@@ -228,6 +228,8 @@ STDMETHODIMP TestObjectBase::GetProperty(BSTR name, long reserved1, long reserve
     STANDIN_INJECTED();
     return fw::ComGuard([&] {
         if (SameName(L"parent", name)) {
+            // A "parent" property set by a test stands for a damaged chain (a cycle, a foreign value).
+            if (TestProperty* forced = node_->Find(L"parent")) return forced->value.CopyTo(value);
             if (!node_->parent) return S_OK; // the top has no parent: VT_EMPTY
             HRESULT hr = WrapTestNode(tree_, node_->parent, IID_IDispatch, reinterpret_cast<void**>(&value->pdispVal));
             if (SUCCEEDED(hr)) value->vt = VT_DISPATCH;

@@ -6,9 +6,11 @@
 #include "core/ModuleState.h"
 #include "subsystems/wizard_ids.h"
 #include "wizard/OperationClickPP.h"
+#include "wizard/ObjectPropsPP.h"
 #include "wizard/OperationListPP.h"
 #include "wizard/ScenDescriptionPP.h"
 #include "wizard/SelectErrorPP.h"
+#include "wizard/SelectObjectPP.h"
 #include "wizard/SelectOperationPP.h"
 #include "wizard/SelectPopupPP.h"
 #include "wizard/SelectScenPP.h"
@@ -24,7 +26,7 @@ INT_PTR RunSheet(WizardPS& sheet) { return sheet.DoModal(); }
 CRecoveryWizard::SheetRunner g_sheetRunner = &RunSheet;
 
 // The wizard's pages in the order the sheet holds them. Every page names the pages it leads to by template
-// id, so a page that is not among them yet (object selection 114 and properties 117, crash trigger 155,
+// id, so a page that is not among them yet (crash trigger 155,
 // function call 122, close processes 123) is simply not reached: Next towards it stays where it is.
 std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
 {
@@ -32,6 +34,8 @@ std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
     pages.push_back(std::make_unique<WelcomePP>());
     pages.push_back(std::make_unique<SelectScenPP>());
     pages.push_back(std::make_unique<SelectPopupPP>());
+    pages.push_back(std::make_unique<SelectObjectPP>());
+    pages.push_back(std::make_unique<ObjectPropsPP>());
     pages.push_back(std::make_unique<SelectErrorPP>());
     pages.push_back(std::make_unique<OperationListPP>());
     pages.push_back(std::make_unique<SelectOperationPP>());
