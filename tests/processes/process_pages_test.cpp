@@ -128,6 +128,12 @@ protected:
     // Enter on the editor with a refused text: the message, then the editor open again with that text.
     static void ExpectRefused(drv::Ui& ui, HWND page, const std::wstring& typed, UINT message, const std::string& what)
     {
+        ExpectRefused(ui, page, typed, typed, message, what);
+    }
+    // The editor opens again with the typed text without blanks at either end.
+    static void ExpectRefused(drv::Ui& ui, HWND page, const std::wstring& typed, const std::wstring& reopened, UINT message,
+                              const std::string& what)
+    {
         TypeInEditor(ui, page, typed);
         HWND editor = NameEditor(ui, page);
         ui.PressKey(editor, VK_RETURN);
@@ -138,7 +144,7 @@ protected:
         ui.Expect(NameEditor(ui, page) == nullptr, what + ": no editor while the message shows");
         ui.Answer(box, IDOK);
         ui.WaitUntil([&] { return NameEditor(ui, page) != nullptr; }, what + ": the editor opens again");
-        ui.ExpectEq(ui.WindowText(NameEditor(ui, page)), typed, what + ": the editor holds the typed text");
+        ui.ExpectEq(ui.WindowText(NameEditor(ui, page)), reopened, what + ": the editor holds the typed text");
     }
 };
 
@@ -197,8 +203,8 @@ TEST_F(ProcessPages, TypedNamesAreTrimmedAndCheckedAndTheEditorReopensWithTheTex
         ui.Expect(NextEnabled(ui, sheet), "Next enabled with a typed name");
 
         ui.Click(page, IDC_WIZ_NEW_PROCESS);
-        ExpectRefused(ui, page, L"NotePad.EXE", IDS_WIZ_PROCESS_EXISTS, "same name in other letter case");
-        ExpectRefused(ui, page, L"   ", IDS_WIZ_PROCESS_NAME_EMPTY, "blanks only");
+        ExpectRefused(ui, page, L" NotePad.EXE ", L"NotePad.EXE", IDS_WIZ_PROCESS_EXISTS, "same name in other letter case");
+        ExpectRefused(ui, page, L"   ", L"", IDS_WIZ_PROCESS_NAME_EMPTY, "blanks only");
         // Every character a process name cannot contain, the question mark among them.
         for (wchar_t refused : std::wstring(L"\\/:*?\"<>|")) {
             std::wstring typed = std::wstring(L"calc") + refused + L".exe";
@@ -250,7 +256,7 @@ TEST_F(ProcessPages, EscapeRemovesANewRowAndRemovingTheLastRowDisablesNext)
         EndEditor(ui, page, VK_ESCAPE);
         ui.Expect(NameRows(ui, page) == (Names{L"a.exe", L"b.exe", L"c.exe"}), "Escape keeps a named row unchanged");
 
-        ui.SelectListRow(page, IDC_WIZ_PROCESS_NAMES, 1);
+        proctest::SelectOnlyRow(ui, page, 1);
         ui.Click(page, IDC_WIZ_REMOVE_PROCESS);
         ui.Expect(NameRows(ui, page) == (Names{L"a.exe", L"c.exe"}), "the selected row is removed");
         ui.ExpectEq(static_cast<long long>(ui.Send(ui.Item(page, IDC_WIZ_PROCESS_NAMES), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)),

@@ -115,8 +115,19 @@ void EndEditor(drv::Ui& ui, HWND page, UINT key)
     HWND editor = NameEditor(ui, page);
     if (!editor) throw drv::DriverError("no row is being edited");
     ui.PressKey(editor, key);
-    // The page finishes an edit with a message it posts to itself.
+    // The key ends the edit, the page finishes it with a message it posts to itself, and that may post the
+    // wizard buttons to the sheet: one settling for each of these steps.
     ui.Settle();
+    ui.Settle();
+}
+
+void SelectOnlyRow(drv::Ui& ui, HWND page, int row)
+{
+    HWND list = ui.Item(page, IDC_WIZ_PROCESS_NAMES);
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED;
+    ui.Send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    ui.SelectListRow(page, IDC_WIZ_PROCESS_NAMES, row);
 }
 
 void AddTypedName(drv::Ui& ui, HWND page, const std::wstring& text)

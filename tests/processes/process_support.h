@@ -42,6 +42,8 @@ HWND NameEditor(drv::Ui& ui, HWND page);
 // Types into the open editor and ends the edit with Enter (or Escape).
 void TypeInEditor(drv::Ui& ui, HWND page, const std::wstring& text);
 void EndEditor(drv::Ui& ui, HWND page, UINT key);
+// Selects this row of the names list alone.
+void SelectOnlyRow(drv::Ui& ui, HWND page, int row);
 // "+": a new row with its editor open; then the text and Enter.
 void AddTypedName(drv::Ui& ui, HWND page, const std::wstring& text);
 
