@@ -11,6 +11,7 @@
 #include <memory>
 #include "DialogCamera.h"
 #include "HostContracts.h"
+#include "CrashWalk.h"
 #include "WizardWalk.h"
 #include "StandinScript.h"
 #include "com/ComBSTR.h"
@@ -38,6 +39,9 @@ Options ReadOptions(int argc, wchar_t** argv)
     }
     // What the demo shows while the product's dialogs are being built.
     if (options.objects.empty()) options.objects.push_back(L"Orrin.RecoveryWizard");
+    // Unattended, the wizard runs a second time along the crash road.
+    if (!options.screenshots.empty() && options.objects.size() == 1 && options.objects[0] == L"Orrin.RecoveryWizard")
+        options.objects.push_back(L"Orrin.RecoveryWizard");
     return options;
 }
 
@@ -244,6 +248,7 @@ int RunDemo(const Options& options)
     }
     bool shownAny = false;
     size_t walkedPictures = 0;
+    int wizardWalks = 0;
     for (const std::wstring& progId : options.objects) {
         CComPtr<IUnknown> object;
         HRESULT hr = object.CoCreateInstance(progId.c_str(), nullptr, CLSCTX_ALL);
@@ -268,7 +273,10 @@ int RunDemo(const Options& options)
         std::unique_ptr<WizardWalk> walk;
         if (progId == L"Orrin.RecoveryWizard" && !options.screenshots.empty()) {
             camera.Stop();
-            walk = std::make_unique<WizardWalk>(options.screenshots, mainWindow);
+            if (wizardWalks++ == 0)
+                walk = std::make_unique<WizardWalk>(options.screenshots, mainWindow);
+            else
+                walk = std::make_unique<CrashWalk>(options.screenshots, mainWindow);
             walk->Start();
         }
         hr = CallBySlot(object, L"DoModal", INVOKE_FUNC, nullptr);
