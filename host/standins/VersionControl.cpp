@@ -160,9 +160,8 @@ STDMETHODIMP CHistoryDialogInitiator::ShowDialog(HistoryRecord* record)
     record->Chosen = VARIANT_FALSE;
     record->Label = nullptr;
     record->Version = nullptr;
-    STANDIN_INJECTED();
-    if (!initialized_) return E_UNEXPECTED;
-    return fw::ComGuard([&] {
+    if (!initialized_) return FAILED(call_.Failure()) ? call_.Failure() : E_UNEXPECTED;
+    HRESULT hr = fw::ComGuard([&] {
         // The tester's choice: "History.Chosen" non-zero picks the record "History.Label" / "History.Version".
         if (!AnswerLong(L"History.Chosen", 0)) return S_OK;
         CComBSTR label(AnswerText(L"History.Label", L"").c_str());
@@ -172,6 +171,10 @@ STDMETHODIMP CHistoryDialogInitiator::ShowDialog(HistoryRecord* record)
         record->Chosen = VARIANT_TRUE;
         return S_OK;
     });
+    if (FAILED(hr)) return hr;
+    // An injected failure comes with the record filled in, as from a dialog that fails after the choice: the
+    // caller must not use it.
+    return call_.Failure();
 }
 
 } // namespace standin
