@@ -1,5 +1,7 @@
 #include "management/RecoveryPP.h"
 
+#include <cwchar>
+
 #include "frame/Edition.h"
 #include "shared/BstrString.h"
 #include "shared/Help.h"
@@ -563,7 +565,10 @@ HRESULT CRecoveryPP::SaveScenarioList(bool asDefault)
     CComBSTR list(L"");
     for (const auto& entry : m_entries) {
         // An entry the format cannot hold fails the save rather than vanish from the test.
-        hr = AppendScenarioListEntry(list, PrepareScenarioFileForWriting(entry.file), entry.name, entry.enabled, activation);
+        // A path typed with the installation-folder placeholder keeps it: the host expands it at run time.
+        const bool placeholder = entry.file.m_str && std::wcsstr(entry.file.m_str, L"%ProductDir%");
+        hr = AppendScenarioListEntry(list, placeholder ? CComBSTR(entry.file) : PrepareScenarioFileForWriting(entry.file),
+                                     entry.name, entry.enabled, activation);
         if (FAILED(hr)) return hr;
     }
     if (!m_unread.empty()) list.Append(m_unread.c_str());
