@@ -12,6 +12,7 @@
 #include "DialogCamera.h"
 #include "HostContracts.h"
 #include "WizardWalk.h"
+#include "SettingsWalk.h"
 #include "StandinScript.h"
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
@@ -284,6 +285,7 @@ int RunDemo(const Options& options)
         shownAny = shownAny || hr != E_NOTIMPL;
     }
     camera.Stop();
+    walkedPictures += DemoSettingsTab(rack, demoFile, options.screenshots, mainWindow);
     // Pictures come from the camera (other windows) and from the wizard walk (its pages).
     size_t pictures = camera.Saved().size();
     pictures += walkedPictures;

@@ -12,6 +12,7 @@
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
 #include "core/ModuleState.h"
+#include "frame/Edition.h"
 #include "ui/Firewall.h"
 
 // The size in pixels that dialog template `id` of `module` gets, from its font, without a window.
@@ -120,12 +121,22 @@ public:
         return ::IsDialogMessageW(page->m_hWnd, msg) ? S_OK : S_FALSE;
     }
 
-    // Records the dirty flag; a change is reported to the page site (dirty: 1, clean: 4).
+    // What a change of the dirty flag reports to the page site (the version-8 host expects dirty with
+    // validate, and 0 for clean).
+#if MENDPANE_EDITION == 8
+    static constexpr DWORD kDirtyStatus = PROPPAGESTATUS_DIRTY | PROPPAGESTATUS_VALIDATE;
+    static constexpr DWORD kCleanStatus = 0;
+#else
+    static constexpr DWORD kDirtyStatus = PROPPAGESTATUS_DIRTY;
+    static constexpr DWORD kCleanStatus = PROPPAGESTATUS_CLEAN;
+#endif
+
+    // Records the dirty flag; a change is reported to the page site.
     void SetDirty(bool dirty)
     {
         if (m_bDirty == dirty) return;
         m_bDirty = dirty;
-        if (m_spPageSite) m_spPageSite->OnStatusChange(dirty ? PROPPAGESTATUS_DIRTY : PROPPAGESTATUS_CLEAN);
+        if (m_spPageSite) m_spPageSite->OnStatusChange(dirty ? kDirtyStatus : kCleanStatus);
     }
 
 protected:

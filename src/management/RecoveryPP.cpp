@@ -165,6 +165,10 @@ LRESULT CRecoveryPP::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     m_activation.Detach();
     m_list.SetImageList(nullptr, LVSIL_SMALL);
     m_list.Detach();
+    for (auto& button : m_buttons) {
+        button.DestroyToolTip();
+        if (button.m_hWnd) button.UnsubclassWindow();
+    }
     m_images.DeleteImageList();
     m_pendingWarnings.clear();
     return 0;

@@ -20,6 +20,10 @@
 #include "subsystems/settings_ids.h"
 #include "ui/Framework.h"
 
+// Two paths name the same file: equal ignoring case, or once the host's file locator found both (the
+// repository display root taken off). A null path never matches.
+HRESULT ArePathsEqual(BSTR first, BSTR second, bool& equal);
+
 class CRecoveryPP : public CComObjectRootEx<CComSingleThreadModel>,
                     public CComCoClass<CRecoveryPP, &CLSID_RecoveryPP>,
                     public IPropertyPageImpl<CRecoveryPP>,

@@ -52,8 +52,11 @@ HRESULT ArePathsEqual(BSTR first, BSTR second, bool& equal)
     LocateThroughHostFileLocator(a);
     LocateThroughHostFileLocator(b);
     CComBSTR strippedA, strippedB;
+#if MENDPANE_EDITION != 8
+    // The version-8 edition's repository paths have no display root (older markers).
     strippedA.Attach(StripRepositoryRootMarker(a));
     strippedB.Attach(StripRepositoryRootMarker(b));
+#endif
     const wchar_t* left = strippedA.m_str ? strippedA.m_str : a.m_str;
     const wchar_t* right = strippedB.m_str ? strippedB.m_str : b.m_str;
     equal = left && right && ::_wcsicmp(left, right) == 0;

@@ -130,7 +130,7 @@ TEST_F(CommandsTest, AddSkipsWhatIsAlreadyAssociatedAndSelectsTheLastAdded)
         ui.WaitGone(edit);
         PressSheetButton(ui, sheet, IDOK);
     });
-    EXPECT_EQ(1, CountStatus(sheet_->Log(), 0, PROPPAGESTATUS_DIRTY));
+    EXPECT_EQ(1, CountStatus(sheet_->Log(), 0, kDirty));
     // Written in the host's converted form of the path.
     EXPECT_EQ(Entry(file_, kPopUp, true, L"1") + Entry(file_, kCrash, true, L"1") + Entry(file_, kError, true, L"1"),
               GetText(TestListKey()));
@@ -158,7 +158,7 @@ TEST_F(CommandsTest, AddThatAddsNothingLeavesThePageClean)
             ui.Expect(!ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "nothing to apply");
             PressSheetButton(ui, sheet, IDCANCEL);
         });
-        EXPECT_EQ(0, CountStatus(sheet_->Log(), 0, PROPPAGESTATUS_DIRTY));
+        EXPECT_EQ(0, CountStatus(sheet_->Log(), 0, kDirty));
         EXPECT_EQ(cancel ? 0u : 1u, HostBoxes().size());
     }
 }
@@ -192,7 +192,7 @@ TEST_F(CommandsTest, RemoveAndMoveKeepRowsAndEntriesTogether)
             ui.ExpectEq(SelectedRow(ui, page), c.selected, "selected row");
             PressSheetButton(ui, sheet, IDOK);
         });
-        EXPECT_EQ(c.dirty ? 1 : 0, CountStatus(sheet_->Log(), 0, PROPPAGESTATUS_DIRTY));
+        EXPECT_EQ(c.dirty ? 1 : 0, CountStatus(sheet_->Log(), 0, kDirty));
         if (c.dirty) {
             // What OK wrote is the rows in their order.
             std::wstring written;
@@ -209,7 +209,9 @@ TEST_F(CommandsTest, RemovingTheOnlyRowAndATwiceStoredEntry)
     PutList(Entry(file_, kPopUp, true, L"1"));
     RunSheet([&](drv::Ui& ui, HWND sheet) {
         HWND page = WaitRecoveryPage(ui, sheet);
+#if MENDPANE_EDITION != 8
         ui.Expect(!ui.Text(page, kDescription).empty(), "a description first");
+#endif
         ui.Click(page, kRemove);
         ui.ExpectEq(static_cast<long long>(Rows(ui, page).size()), 0, "no rows");
         ui.ExpectEq(ui.Text(page, kDescription), L"", "description emptied");
@@ -239,7 +241,25 @@ TEST_F(CommandsTest, PropertiesLoadTheScenarioOfTheRow)
         HWND page = WaitRecoveryPage(ui, sheet);
         ui.SelectListRow(page, kList, 2);
         ClearCalls();
-        ui.Click(page, kProperties);
+        ui.PostClick(page, kProperties);
+        ui.Settle();
+        // The properties viewer, where there is one, is closed again.
+        struct Search {
+            HWND sheet;
+            HWND other = nullptr;
+        } search{sheet};
+        ::EnumThreadWindows(
+            ::GetWindowThreadProcessId(sheet, nullptr),
+            [](HWND window, LPARAM param) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(param);
+                if (window != s->sheet && ::IsWindowVisible(window) && ::GetWindow(window, GW_OWNER) == s->sheet) s->other = window;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.other) {
+            ::PostMessageW(search.other, WM_COMMAND, IDCANCEL, 0);
+            ui.WaitGone(search.other);
+        }
         auto loads = Calls(L"ReplayRecovery.LoadScenario");
         ui.Expect(!loads.empty() && loads.back().find(kError) != std::wstring::npos, "the row's scenario was loaded");
         ui.ExpectEq(static_cast<long long>(HostBoxes().size()), 0, "no message");
@@ -274,7 +294,9 @@ TEST_F(CommandsTest, FilePathCorrections)
         {"unknown file", 0, folder_ / L"nowhere.wkz", VK_RETURN, Box::NotFound, 0, file_, false},
         {"different file, cancel", 0, other, VK_RETURN, Box::Different, IDCANCEL, file_, false},
         {"different file, ok", 0, other, VK_RETURN, Box::Different, IDOK, other, true},
+#if MENDPANE_EDITION != 8
         {"product folder", 0, L"%ProductDir%\\samples.wkz", VK_RETURN, Box::None, 0, L"%ProductDir%\\samples.wkz", true},
+#endif
         {"repair a missing file", 1, file_, VK_RETURN, Box::None, 0, file_, true},
     };
     for (const auto& c : cases) {
@@ -309,7 +331,7 @@ TEST_F(CommandsTest, FilePathCorrections)
                 PressSheetButton(ui, sheet, standin::TestSettingsSheet::kApplyNow);
             PressSheetButton(ui, sheet, IDCANCEL);
         });
-        EXPECT_EQ(c.dirty ? 1 : 0, CountStatus(sheet_->Log(), 0, PROPPAGESTATUS_DIRTY));
+        EXPECT_EQ(c.dirty ? 1 : 0, CountStatus(sheet_->Log(), 0, kDirty));
         // A correction is written at the next Apply; anything else leaves the list as it was.
         const std::wstring first = c.row == 0 ? c.stored : file_, second = c.row == 1 ? c.stored : missing_;
         EXPECT_EQ(c.dirty ? Entry(first, kPopUp, true, L"1") + Entry(second, kCrash, false, L"1") + Entry(file_, kError, true, L"1")
@@ -330,7 +352,7 @@ TEST_F(CommandsTest, APathThatMakesADuplicateIsRefused)
         ui.ExpectEq(Rows(ui, page)[1][1], missing_, "the entry keeps its file");
         PressSheetButton(ui, sheet, IDCANCEL);
     });
-    EXPECT_EQ(0, CountStatus(sheet_->Log(), 0, PROPPAGESTATUS_DIRTY));
+    EXPECT_EQ(0, CountStatus(sheet_->Log(), 0, kDirty));
 }
 
 // Another message with the deferred warning's number carries no record: it does nothing.

@@ -23,6 +23,12 @@ protected:
     {
         return reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(sheet, GWLP_WNDPROC)) != SheetClassProc(sheet);
     }
+    std::wstring JoinedLog() const
+    {
+        std::wstring all;
+        for (const auto& line : sheet_->Log()) all += line + L"\n";
+        return all;
+    }
     // Sends the probe and tells how often it reached the sheet's own procedure.
     int Probe(drv::Ui& ui, HWND sheet)
     {
@@ -149,7 +155,13 @@ TEST_F(HookTest, TabChangeEnablesApplyForADirtyPageAndWithdrawsPermission)
             PressSheetButton(ui, sheet, IDCANCEL);
         },
         2);
+    EXPECT_NE(std::wstring::npos, JoinedLog().find(L"page0.Apply=00000000"));
+#if MENDPANE_EDITION == 11
     EXPECT_EQ(Entry(file_, kPopUp, false, L"1") + Entry(file_, kError, true, L"1"), GetText(TestListKey()));
+#else
+    // These editions save on every permitted Apply, clean or not: the second page, applied last, wrote its list.
+    EXPECT_EQ(Entry(file_, kPopUp, true, L"1") + Entry(file_, kError, true, L"1"), GetText(TestListKey()));
+#endif
 }
 
 TEST_F(HookTest, ReadOnlySheetKeepsOkAndApplyOffAndRefusesToSave)

@@ -26,6 +26,11 @@ TEST_F(PageTest, ShowsTheTestsScenariosInStoredOrder)
     PutThree();
     RunSheet([&](drv::Ui& ui, HWND sheet) {
         HWND page = WaitRecoveryPage(ui, sheet);
+        // The size the page told before it had a window is the size of its template in its own font.
+        RECT units{0, 0, 279, 217};
+        ::MapDialogRect(page, &units);
+        ui.ExpectEq(sheet_->PageSize(0).cx, units.right, "page width");
+        ui.ExpectEq(sheet_->PageSize(0).cy, units.bottom, "page height");
         auto rows = Rows(ui, page);
         ui.ExpectEq(static_cast<long long>(rows.size()), 3, "rows");
         if (rows.size() == 3) {
@@ -42,9 +47,15 @@ TEST_F(PageTest, ShowsTheTestsScenariosInStoredOrder)
         std::vector<std::wstring> items = ui.ComboItems(page, kActivation);
         ui.Expect(items == std::vector<std::wstring>{L"On every step", L"On error", L"Never"}, "activation choices");
         ui.ExpectEq(ui.ComboSelection(page, kActivation), 0, "the first entry runs on every step");
-        // Row 0 is selected: its description, and the buttons of a found scenario.
+        // Row 0 is selected: its description (the version-8 page shows it only once a row is chosen), and
+        // the buttons of a found scenario.
         ui.ExpectEq(SelectedRow(ui, page), 0, "first row selected");
+#if MENDPANE_EDITION != 8
         ui.ExpectEq(ui.Text(page, kDescription), L"Closes the error pop-up, then restarts", "description");
+        ui.Expect(ui.Enabled(page, kProperties) && ui.Enabled(page, kRemove), "properties and remove");
+#endif
+        ui.SelectListRow(page, kList, 2);
+        ui.ExpectEq(ui.Text(page, kDescription), L"Object not found", "description of the chosen row");
         ui.Expect(ui.Enabled(page, kProperties) && ui.Enabled(page, kRemove), "properties and remove");
         // A scenario whose file is gone: no description, no properties; not the previous row's text.
         ui.SelectListRow(page, kList, 1);
@@ -149,7 +160,6 @@ TEST_F(PageTest, ApplyAndOkWriteEnabledAndTheList)
 TEST_F(PageTest, ApplyWritesOnlyWhatItShould)
 {
     PutThree();
-    const std::wstring stored = GetText(TestListKey());
     // Not dirty: OK writes nothing (the version-10 and version-8 pages save whenever the sheet lets them).
     ClearCalls();
     RunSheet([&](drv::Ui& ui, HWND sheet) {
@@ -165,6 +175,7 @@ TEST_F(PageTest, ApplyWritesOnlyWhatItShould)
 
     // Apply that the user did not ask for (no OK, no Apply pressed): nothing written, the page stays dirty
     // and a later Apply saves.
+    const std::wstring stored = GetText(TestListKey());
     ClearCalls();
     RunSheet([&](drv::Ui& ui, HWND sheet) {
         HWND page = WaitRecoveryPage(ui, sheet);
@@ -249,8 +260,8 @@ TEST_F(PageTest, ReportsDirtyOnceForEachKindOfChange)
             PressSheetButton(ui, sheet, IDCANCEL);
         });
         const auto log = sheet_->Log();
-        EXPECT_EQ(1, CountStatus(log, 0, PROPPAGESTATUS_DIRTY));
-        EXPECT_EQ(1, CountStatus(log, 0, PROPPAGESTATUS_CLEAN));
+        EXPECT_EQ(1, CountStatus(log, 0, kDirty));
+        EXPECT_EQ(1, CountStatus(log, 0, kClean));
     }
     // The Space toggle changed the entry, not only the box: it is what Apply wrote.
     PutThree();
@@ -292,7 +303,7 @@ TEST_F(PageTest, ReadOnlyPageUndoesTogglesAndStillOpensProperties)
 #endif
         PressSheetButton(ui, sheet, IDCANCEL);
     });
-    EXPECT_EQ(0, CountStatus(sheet_->Log(), 0, PROPPAGESTATUS_DIRTY));
+    EXPECT_EQ(0, CountStatus(sheet_->Log(), 0, kDirty));
 }
 
 TEST_F(PageTest, SetAsDefaultCopiesTheSettingAndReportsItsFailure)
@@ -318,7 +329,7 @@ TEST_F(PageTest, SetAsDefaultCopiesTheSettingAndReportsItsFailure)
     EXPECT_TRUE(Flags(L"Enabled", a, b));
     EXPECT_EQ(1, a);
     EXPECT_EQ(0, b);
-    EXPECT_EQ(1, CountStatus(sheet_->Log(), 0, PROPPAGESTATUS_DIRTY));
+    EXPECT_EQ(1, CountStatus(sheet_->Log(), 0, kDirty));
 
     // Same lists at the start: the button starts disabled. A failed write shows string 45.
     Put(L"RecoveryDefScenarios", CComVariant(GetText(TestListKey()).c_str()));

@@ -3,6 +3,7 @@
 // trigger kind, the test's recovery values, and helpers that drive the page as a tester would.
 #include <windows.h>
 #include <commctrl.h>
+#include <ocidl.h>
 
 #include <functional>
 #include <string>
@@ -39,6 +40,13 @@ extern const wchar_t kPopUp[];      // image 2
 extern const wchar_t kObjectState[]; // image 1
 extern const wchar_t kError[];      // image 3
 extern const wchar_t kCrash[];      // image 0
+
+// What the page reports to its site when it becomes dirty and clean in this edition.
+#if MENDPANE_EDITION == 8
+constexpr int kDirty = PROPPAGESTATUS_DIRTY | PROPPAGESTATUS_VALIDATE, kClean = 0;
+#else
+constexpr int kDirty = PROPPAGESTATUS_DIRTY, kClean = PROPPAGESTATUS_CLEAN;
+#endif
 
 // The key of the test's list in this edition.
 const wchar_t* TestListKey();
