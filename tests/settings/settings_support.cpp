@@ -117,7 +117,17 @@ int SettingsTest::RunSheet(const std::function<void(drv::Ui&, HWND)>& script, in
         if (FAILED(hr)) return -1;
     }
     if (sheetOut) *sheetOut = sheet_.get();
-    int result = drv::Drive([&] { return sheet_->DoModal(); }, [&](drv::Ui& ui) { script(ui, WaitSheet(ui)); });
+    int result = drv::Drive([&] { return sheet_->DoModal(); },
+                            [&](drv::Ui& ui) {
+                                HWND sheet = WaitSheet(ui);
+                                try {
+                                    script(ui, sheet);
+                                } catch (...) {
+                                    // A script cut short leaves no sheet behind for the watchdog to find.
+                                    ::PostMessageW(sheet, WM_CLOSE, 0, 0);
+                                    throw;
+                                }
+                            });
     EXPECT_NE(-1, result) << "the sheet window was made";
     return result;
 }
