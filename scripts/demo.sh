@@ -30,7 +30,7 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.5; done
   shots=$build/demo-shots
   mkdir -p "$shots"
-  rm -f "$shots"/*.bmp
+  rm -f "$shots"/*.bmp "$shots"/*.png
 fi
 # Wine's desktop process keeps the display it started with: begin the run with a fresh one on this display.
 "$WINESERVER" -k >/dev/null 2>&1 || true

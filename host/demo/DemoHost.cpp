@@ -11,6 +11,7 @@
 #include <memory>
 #include "DialogCamera.h"
 #include "HostContracts.h"
+#include "ManagerWalk.h"
 #include "WizardWalk.h"
 #include "SettingsWalk.h"
 #include "StandinScript.h"
@@ -37,8 +38,8 @@ Options ReadOptions(int argc, wchar_t** argv)
         else if (std::wcscmp(argv[i], L"--object") == 0 && i + 1 < argc)
             options.objects.push_back(argv[++i]);
     }
-    // What the demo shows while the product's dialogs are being built.
-    if (options.objects.empty()) options.objects.push_back(L"Orrin.RecoveryWizard");
+    // What the host does first: it opens the Recovery Scenario Manager.
+    if (options.objects.empty()) options.objects.push_back(L"Orrin.RecoveryDlg");
     return options;
 }
 
@@ -272,7 +273,25 @@ int RunDemo(const Options& options)
             walk = std::make_unique<WizardWalk>(options.screenshots, mainWindow);
             walk->Start();
         }
+        // Unattended, the manager is walked through its commands (the wizard's road among them).
+        std::unique_ptr<ManagerWalk> managerWalk;
+        if (progId == L"Orrin.RecoveryDlg" && !options.screenshots.empty()) {
+            camera.Stop();
+            managerWalk = std::make_unique<ManagerWalk>(options.screenshots, mainWindow, script, base + L"\\Test\\Walk.wkz");
+            managerWalk->Start();
+        }
         hr = CallBySlot(object, L"DoModal", INVOKE_FUNC, nullptr);
+        if (managerWalk) {
+            managerWalk->Stop();
+            walkedPictures += managerWalk->Saved().size() + managerWalk->WizardPictures();
+            Report(L"%ls: walked the manager in %u picture(s) and %u wizard page(s)%ls\n", progId.c_str(),
+                   static_cast<unsigned>(managerWalk->Saved().size()),
+                   static_cast<unsigned>(managerWalk->WizardPictures()),
+                   managerWalk->Finished() ? L" to Close" : L"");
+            for (const std::wstring& path : managerWalk->Failed())
+                Report(L"demo host: no picture could be saved as %ls\n", path.c_str());
+            camera.Start();
+        }
         if (walk) {
             walk->Stop();
             walkedPictures += walk->Saved().size();

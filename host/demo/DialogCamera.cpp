@@ -1,4 +1,5 @@
 #include "DialogCamera.h"
+#include "PngWriter.h"
 #include <commctrl.h>
 #include <cwchar>
 
@@ -20,7 +21,13 @@ std::wstring FileName(int index, HWND window)
     wchar_t prefix[16];
     _snwprintf(prefix, 16, L"%02d-", index);
     prefix[15] = 0;
-    return prefix + (name.empty() ? std::wstring(L"window") : name) + L".bmp";
+    return prefix + (name.empty() ? std::wstring(L"window") : name) + L".png";
+}
+
+bool EndsWith(const std::wstring& text, const wchar_t* suffix)
+{
+    const size_t length = std::wcslen(suffix);
+    return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 } // namespace
 
@@ -143,6 +150,16 @@ bool DialogCamera::SaveWindow(HWND window, const std::wstring& path)
     if (memory) DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     if (!ok) return false;
+    if (EndsWith(path, L".png")) {
+        std::vector<uint8_t> bytes = png::EncodeBgrBottomUp(pixels.data(), width, height, stride);
+        HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        bool saved = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size();
+        CloseHandle(out);
+        return saved;
+    }
     BITMAPFILEHEADER file = {};
     file.bfType = 0x4D42; // "BM"
     file.bfOffBits = sizeof(file) + sizeof(info);

@@ -21,7 +21,8 @@ public:
     // Captions of windows whose picture could not be saved.
     const std::vector<std::wstring>& Failed() const noexcept { return failed_; }
 
-    // A 24-bit BMP of the screen area of window; false when it cannot be taken or written.
+    // A picture of the screen area of window: PNG for a path ending in ".png", else a 24-bit BMP; false when
+    // it cannot be taken or written.
     static bool SaveWindow(HWND window, const std::wstring& path);
 
 private:

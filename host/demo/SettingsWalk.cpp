@@ -104,7 +104,7 @@ void Picture(Walk& walk, HWND window, const wchar_t* what)
 {
     if (walk.folder.empty()) return;
     wchar_t name[64];
-    _snwprintf(name, 64, L"\\settings-%02d-%ls.bmp", static_cast<int>(walk.result->saved.size() + walk.result->failed.size()) + 1, what);
+    _snwprintf(name, 64, L"\\settings-%02d-%ls.png", static_cast<int>(walk.result->saved.size() + walk.result->failed.size()) + 1, what);
     name[63] = 0;
     std::wstring path = walk.folder + name;
     (DialogCamera::SaveWindow(window, path) ? walk.result->saved : walk.result->failed).push_back(path);

@@ -119,7 +119,7 @@ void WizardWalk::Look()
     ++ticks_;
     if (left_ || ticks_ < kTicksBeforeShot) return;
     wchar_t name[32];
-    _snwprintf(name, 32, L"\\wizard-%02d-page%d.bmp", static_cast<int>(saved_.size() + failed_.size()) + 1, pageId);
+    _snwprintf(name, 32, L"\\wizard-%02d-page%d.png", static_cast<int>(saved_.size() + failed_.size()) + 1, pageId);
     name[31] = 0;
     std::wstring path = folder_ + name;
     if (DialogCamera::SaveWindow(sheet, path))

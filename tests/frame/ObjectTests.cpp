@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <docobj.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <set>
+#include <thread>
 #include "AggregateOuter.h"
 #include "FrameTestSupport.h"
 #include "HostContracts.h"
@@ -770,7 +772,20 @@ TEST_F(Objects, AddinCommand)
     ULONG before = rack.peak;
     EXPECT_EQ(target->Exec(nullptr, 130, 0, nullptr, nullptr), S_OK);
     EXPECT_EQ(rack.peak, before) << "another command does nothing";
+    // The manager runs modally inside Exec: close it as a person would, from the window's close box.
+    std::atomic<bool> closed{false};
+    std::thread closer([&closed] {
+        for (int i = 0; i < 200 && !closed; ++i) {
+            if (HWND manager = FindWindowW(nullptr, L"Recovery Scenario Manager")) {
+                PostMessageW(manager, WM_CLOSE, 0, 0);
+                closed = true;
+            }
+            Sleep(50);
+        }
+    });
     EXPECT_EQ(target->Exec(&GUID_NULL, 129, 0, nullptr, nullptr), S_OK);
+    closed = true;
+    closer.join();
     EXPECT_GT(rack.peak, before) << "the manager was given the rack";
     EXPECT_EQ(rack.refs, 1u) << "and let it go again";
 }

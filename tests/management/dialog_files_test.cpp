@@ -253,6 +253,32 @@ TEST_F(ManagerFiles, RepositoryFilesAreLockedWhileOpenAndEveryLockIsGivenBack)
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(theirs.c_str()), nullptr));
 }
 
+TEST_F(ManagerFiles, SaveAsWhoseLockIsRefusedShowsTheNewFileAndSavesThere)
+{
+    const std::wstring taken = L"[PX];;taken.wkz";
+    lockedPaths_ = {};
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), CComBSTR(L"carol")));
+    NextFileDialog(taken.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"First", false, false);
+        ui.PostClick(d, IDC_MGR_SAVE);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+        ui.ExpectEq(box.text, L"Failed to lock file:\r\nThe file is locked by carol.", "the refused lock is told");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] taken.wkz", "the manager shows where the file went");
+        // The next save goes to that same file.
+        WizardNewScenario(ui, d, L"Second", false, false);
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"First", L"Second"}), NamesIn(folder_ / L"Repository\\taken.wkz"));
+    EXPECT_EQ(L"carol", LockOwner(taken));
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), nullptr));
+}
+
 TEST_F(ManagerFiles, AFailedOpenGivesItsNewLockBack)
 {
     const std::wstring damaged = L"[PX];;damaged.wkz";

@@ -70,7 +70,7 @@ TEST_F(ManagerDialog, OpensOnAnUntitledFileWithOnlyNewScenarioEnabledAndCloses)
         ui.ExpectEq(static_cast<long long>(vc.size()), 5, "five version-control items");
         for (const MenuItem& item : vc) ui.Expect(!item.enabled, "version control is off: " + Narrow(item.text));
 #else
-        ui.Expect(ui.Item(d, IDC_MGR_VERSION_CONTROL) == nullptr, "no version control in edition 8");
+        ui.Expect(::GetDlgItem(d, IDC_MGR_VERSION_CONTROL) == nullptr, "no version control in edition 8");
 #endif
         ui.Click(d, IDC_MGR_CLOSE);
     });
@@ -173,6 +173,29 @@ TEST_F(ManagerDialog, WizardRoundTripNewRenameCaseOnlyRenameAndCancel)
     });
     EXPECT_EQ(S_OK, hr);
     EXPECT_EQ((std::vector<std::wstring>{L"Another", L"zulu"}), NamesIn(saved));
+}
+
+TEST_F(ManagerDialog, ARenameWhoseRemovalFailsStillLeavesTheFileModified)
+{
+    const std::wstring path = folder_ / L"partial.wkz";
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Main", false, false);
+        ui.Click(d, IDC_MGR_SAVE);
+        Fail(L"RecoveryRepository.RemoveScenario", E_FAIL, 1);
+        WizardEditScenario(ui, d, L"Other");
+        // The new name was stored before the old one could not be removed.
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Main", L"Other"}, "both names");
+        ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 1, "the stored scenario's row is selected");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        drv::MessageBoxInfo box = AnswerBox(ui, IDNO);
+        ui.ExpectEq(box.text, L"Do you want to save changes before closing?", "the file counts as modified");
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"Main"}), NamesIn(path));
 }
 
 TEST_F(ManagerDialog, CopyPasteOntoAnExistingNameAsksAndDeleteSelectsTheNeighbour)
@@ -301,7 +324,7 @@ TEST_F(ManagerDialog, TheRecorderIsPausedWhileTheManagerIsOpenAndNewScenarioRuns
     EXPECT_EQ(S_OK, hr);
 }
 
-TEST_F(ManagerDialog, ClosesWhenTheScenarioFileCannotBeCreated)
+TEST_F(ManagerDialog, ClosesWhenTheScenarioFileCannotBeStarted)
 {
     Answer(L"Recorder.Active", CComVariant(1L));
     Fail(L"RecoveryRepository.Open", E_FAIL, 1);

@@ -26,10 +26,20 @@ struct Expected {
 
 // What the reader gives for one string, without path resolution.
 struct ReadCase {
-    const wchar_t* text;
+    std::wstring text;
     std::vector<Expected> entries;
-    const wchar_t* unread; // what could not be read, kept for the next write
+    std::wstring unread; // what could not be read, kept for the next write
 };
+
+// A case written in the "|" form, in the form this edition reads everything in (edition 8: ";").
+std::wstring InEditionForm(const wchar_t* text)
+{
+    std::wstring result(text);
+    if (edition::kIs8)
+        for (wchar_t& c : result)
+            if (c == L'|') c = L';';
+    return result;
+}
 
 void ExpectList(const ScenarioList& list, const ReadCase& c)
 {
@@ -40,12 +50,12 @@ void ExpectList(const ScenarioList& list, const ReadCase& c)
         EXPECT_EQ(c.entries[i].enabled, list.entries[i].enabled) << Narrow(c.text) << " #" << i;
         EXPECT_EQ(c.entries[i].activation, list.entries[i].activation) << Narrow(c.text) << " #" << i;
     }
-    EXPECT_EQ(std::wstring(c.unread), list.unread) << Narrow(c.text);
+    EXPECT_EQ(c.unread, list.unread) << Narrow(c.text);
 }
 
 TEST(ScenarioListRead, EntriesOfBothFormsAndWhatCannotBeRead)
 {
-    std::vector<ReadCase> cases = {
+    std::vector<ReadCase> common = {
         {L"", {}, L""},
         {L"a|b|1|ffffffff*", {{L"a", L"b", true, -1}}, L""},
         {L"C:\\r\\a.wkz|Pop|1|ffffffff*C:\\r\\a.wkz|Err|0|1*",
@@ -64,10 +74,14 @@ TEST(ScenarioListRead, EntriesOfBothFormsAndWhatCannotBeRead)
         // Only separators left after the last entry: nothing is kept.
         {L"a|b|1|1*||*", {{L"a", L"b", true, 1}}, L""},
     };
+    std::vector<ReadCase> cases;
+    for (const ReadCase& c : common)
+        cases.push_back({InEditionForm(c.text.c_str()), c.entries, InEditionForm(c.unread.c_str())});
     if constexpr (edition::kIs8) {
         // The older form is the only one: a string with "|" is still split at ";".
         cases.push_back({L"a;b;1;ffffffff*", {{L"a", L"b", true, -1}}, L""});
-        cases.push_back({L"a;b|1|0*", {{L"a", L"b|1|0", false, 0}}, L"a;b|1|0*"});
+        cases.push_back({L"a|x;b;1;1*", {{L"a|x", L"b", true, 1}}, L""});
+        cases.push_back({L"a;b|1|0*", {}, L"a;b|1|0*"});
     } else {
         cases.push_back({L"a;b;1;1*", {{L"a", L"b", true, 1}}, L""});
         // A "|" anywhere makes "|" the separator: a;b is the file, 1 the name, 0* the enabled field, and no
@@ -78,7 +92,7 @@ TEST(ScenarioListRead, EntriesOfBothFormsAndWhatCannotBeRead)
     }
     for (const ReadCase& c : cases) {
         ScenarioList list;
-        ParseScenarioList(c.text, list, false);
+        ParseScenarioList(c.text.c_str(), list, false);
         ExpectList(list, c);
     }
 }
@@ -170,8 +184,8 @@ TEST(ScenarioListWrite, ListsReadBackAndKeepWhatCouldNotBeRead)
 
     ScenarioList back;
     ParseScenarioList(text, back, false);
-    ReadCase expected{text, {{L"C:\\r\\a.wkz", L"Pop", true, -1}, {L"C:\\r\\a.wkz", L"Err", false, 1},
-                             {L"C:\\r\\b.wkz", L"Crash", true, 0x10}}, list.unread.c_str()};
+    ReadCase expected{Str(text), {{L"C:\\r\\a.wkz", L"Pop", true, -1}, {L"C:\\r\\a.wkz", L"Err", false, 1},
+                                  {L"C:\\r\\b.wkz", L"Crash", true, 0x10}}, list.unread};
     ExpectList(back, expected);
 
     // Written again, nothing is lost: the unread part stays at the end, unchanged.
