@@ -15,6 +15,7 @@
 #include "ObjectStateWalk.h"
 #include "CrashWalk.h"
 #include "WizardWalk.h"
+#include "SettingsWalk.h"
 #include "StandinScript.h"
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
@@ -354,6 +355,7 @@ int RunDemo(const Options& options)
     }
     camera.Stop();
     if (!options.screenshots.empty()) walkedPictures += RunObjectStateDemo(script, rack, options.screenshots, mainWindow);
+    walkedPictures += DemoSettingsTab(rack, demoFile, options.screenshots, mainWindow);
     // Pictures come from the camera (other windows) and from the wizard walk (its pages).
     size_t pictures = camera.Saved().size();
     pictures += walkedPictures;

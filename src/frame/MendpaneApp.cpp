@@ -4,7 +4,7 @@
 #include "management/RecoveryAddDlg.h"
 #include "management/RecoveryDlg.h"
 #include "management/RecoveryPP.h"
-#include "management/RecoveryPPProvider.h"
+#include "management/RecoveryPPSpecifier.h"
 #include "management/ScenarioProperties.h"
 #include "wizard/RecoveryWizard.h"
 #if MENDPANE_EDITION == 8

@@ -5,12 +5,13 @@
 #include "Mendpane.h"
 #include "com/ComObject.h"
 #include "frame/ObjectRackClient.h"
+#include "frame/PellSpecifyPropertyPages.h"
 #include "frame/Registration.h"
 #include "subsystems/frame_ids.h"
 
 class CRecoveryPPSpecifier : public CComObjectRootEx<CComSingleThreadModel>,
                              public CComCoClass<CRecoveryPPSpecifier, &CLSID_RecoveryPPSpecifier>,
-                             public IPellSpecifyPropertyPages,
+                             public IPellSpecifyPropertyPagesImpl<CRecoveryPPSpecifier>,
                              public IObjectRackClientImpl<CRecoveryPPSpecifier> {
 public:
     DECLARE_REGISTRY_COUNTED(IDR_RECOVERYPPSPECIFIER)
@@ -20,6 +21,6 @@ public:
         COM_INTERFACE_ENTRY(IObjectRackClient)
     END_COM_MAP()
 
-    // IPellSpecifyPropertyPages
-    STDMETHOD(GetPages)(SAFEARRAY** ppPages) override;
+    // The pages named to the host: the Recovery page, in every edition.
+    static const SettingsPageEntry* SettingsPageTable();
 };

@@ -1,0 +1,358 @@
+// The Recovery page in the stand-in Test Settings sheet: what it shows of the test's recovery values, what
+// Apply, OK and Set as Default write, what it reports to its site, and its read-only form.
+#include "settings_support.h"
+
+#include <algorithm>
+
+#include "com/ComBSTR.h"
+
+namespace settingstest {
+namespace {
+
+class PageTest : public SettingsTest {
+protected:
+    // Two entries of the sample file and one whose file is gone.
+    void PutThree()
+    {
+        Put(TestListKey(), CComVariant((Entry(file_, kPopUp, true, L"ffffffff") + Entry(missing_, kCrash, false, L"1") +
+                                        Entry(file_, kError, true, L"1"))
+                                           .c_str()));
+        Put(L"Enabled", CComVariant(1L));
+    }
+};
+
+TEST_F(PageTest, ShowsTheTestsScenariosInStoredOrder)
+{
+    PutThree();
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        HWND page = WaitRecoveryPage(ui, sheet);
+        // The size the page told before it had a window is the size of its template in its own font.
+        RECT units{0, 0, 279, 217};
+        ::MapDialogRect(page, &units);
+        ui.ExpectEq(sheet_->PageSize(0).cx, units.right, "page width");
+        ui.ExpectEq(sheet_->PageSize(0).cy, units.bottom, "page height");
+        auto rows = Rows(ui, page);
+        ui.ExpectEq(static_cast<long long>(rows.size()), 3, "rows");
+        if (rows.size() == 3) {
+            ui.ExpectEq(rows[0][0], kPopUp, "first name");
+            ui.ExpectEq(rows[0][1], file_, "first file");
+            ui.ExpectEq(rows[1][0], kCrash, "second name");
+            ui.ExpectEq(rows[1][1], missing_, "second file");
+            ui.ExpectEq(rows[2][0], kError, "third name");
+        }
+        ui.ExpectEq(RowImage(ui, page, 0), 2, "pop-up icon");
+        ui.ExpectEq(RowImage(ui, page, 1), 4, "scenario not found");
+        ui.ExpectEq(RowImage(ui, page, 2), 3, "test run error icon");
+        ui.Expect(RowChecked(ui, page, 0) && !RowChecked(ui, page, 1) && RowChecked(ui, page, 2), "check boxes");
+        std::vector<std::wstring> items = ui.ComboItems(page, kActivation);
+        ui.Expect(items == std::vector<std::wstring>{L"On every step", L"On error", L"Never"}, "activation choices");
+        ui.ExpectEq(ui.ComboSelection(page, kActivation), 0, "the first entry runs on every step");
+        // Row 0 is selected: its description (the version-8 page shows it only once a row is chosen), and
+        // the buttons of a found scenario.
+        ui.ExpectEq(SelectedRow(ui, page), 0, "first row selected");
+#if MENDPANE_EDITION != 8
+        ui.ExpectEq(ui.Text(page, kDescription), L"Closes the error pop-up, then restarts", "description");
+        ui.Expect(ui.Enabled(page, kProperties) && ui.Enabled(page, kRemove), "properties and remove");
+#endif
+        ui.SelectListRow(page, kList, 2);
+        ui.ExpectEq(ui.Text(page, kDescription), L"Object not found", "description of the chosen row");
+        ui.Expect(ui.Enabled(page, kProperties) && ui.Enabled(page, kRemove), "properties and remove");
+        // A scenario whose file is gone: no description, no properties; not the previous row's text.
+        ui.SelectListRow(page, kList, 1);
+        ui.ExpectEq(ui.Text(page, kDescription), L"", "no description of a missing scenario");
+        ui.Expect(!ui.Enabled(page, kProperties) && ui.Enabled(page, kRemove), "missing: remove only");
+        PressSheetButton(ui, sheet, IDCANCEL);
+    });
+    EXPECT_EQ(L"Recovery", sheet_->PageTitle(0));
+}
+
+TEST_F(PageTest, ActivationComboFollowsEnabledAndTheFirstEntry)
+{
+    const struct {
+        const char* what;
+        CComVariant enabled; // VT_EMPTY: not stored
+        const wchar_t* firstActivation; // null: empty list
+        int selection;
+    } cases[] = {
+        {"on every step", CComVariant(1L), L"ffffffff", 0},
+        {"on error", CComVariant(1L), L"1", 1},
+        {"VT_I2 reads like VT_I4", CComVariant(static_cast<short>(1)), L"ffffffff", 0},
+        {"Enabled 0 is never", CComVariant(0L), L"ffffffff", 2},
+        {"only the low 16 bits count", CComVariant(0x10000L), L"1", 2},
+        {"empty list", CComVariant(1L), nullptr, 1},
+        {"unknown activation", CComVariant(1L), L"7", 1},
+        {"missing Enabled is on error", CComVariant(), L"ffffffff", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(TestListKey(), CComVariant(c.firstActivation ? Entry(file_, kPopUp, true, c.firstActivation).c_str() : L""));
+        // VT_EMPTY: a test for which the host holds no flag.
+        Put(L"Enabled", c.enabled);
+        RunSheet([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            ui.ExpectEq(ui.ComboSelection(page, kActivation), c.selection, "selection");
+            PressSheetButton(ui, sheet, IDCANCEL);
+        });
+    }
+}
+
+TEST_F(PageTest, WithoutActiveFlowThePageStaysAsTheTemplate)
+{
+    PutThree();
+    ASSERT_EQ(S_OK, rack_->RemoveObject(CComBSTR(L"ActiveFlow")));
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        HWND page = WaitRecoveryPage(ui, sheet);
+        ui.ExpectEq(static_cast<long long>(Rows(ui, page).size()), 0, "no rows");
+        HWND header = reinterpret_cast<HWND>(ui.Send(ui.Item(page, kList), LVM_GETHEADER));
+        ui.ExpectEq(header ? ui.Send(header, HDM_GETITEMCOUNT) : 0, 0, "no columns");
+        ui.ExpectEq(static_cast<long long>(ui.ComboItems(page, kActivation).size()), 0, "no activation choices");
+        PressSheetButton(ui, sheet, IDCANCEL);
+    });
+}
+
+// What Apply and OK write: Enabled and the list, each with the flag pair of the test's values.
+TEST_F(PageTest, ApplyAndOkWriteEnabledAndTheList)
+{
+    const struct {
+        const char* what;
+        int choice;    // activation combo index chosen, -1 none
+        bool toggle;   // uncheck the first row
+        int button;    // IDOK or Apply
+        long enabled;
+        const wchar_t* activation;
+    } cases[] = {
+        {"apply after a check box", -1, true, standin::TestSettingsSheet::kApplyNow, 1, L"ffffffff"},
+        {"ok after on error", 1, false, IDOK, 1, L"1"},
+        {"never", 2, false, IDOK, 0, L"1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutThree();
+        int result = RunSheet([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            if (c.toggle) ClickCheckBox(ui, page, 0);
+            if (c.choice >= 0) ui.SelectCombo(page, kActivation, c.choice);
+            PressSheetButton(ui, sheet, c.button);
+            if (c.button != IDOK) {
+                ui.Expect(!ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "Apply off once saved");
+                PressSheetButton(ui, sheet, IDCANCEL);
+            }
+        });
+        EXPECT_EQ(c.button == IDOK ? IDOK : IDCANCEL, result);
+        CComVariant enabled = Get(L"Enabled");
+        EXPECT_EQ(VT_I4, V_VT(&enabled));
+        EXPECT_EQ(c.enabled, V_I4(&enabled));
+        EXPECT_EQ(Entry(file_, kPopUp, !c.toggle, c.activation) + Entry(missing_, kCrash, false, c.activation) +
+                      Entry(file_, kError, true, c.activation),
+                  GetText(TestListKey()));
+        long a = -1, b = -1;
+        EXPECT_TRUE(Flags(TestListKey(), a, b));
+        EXPECT_EQ(0, a);
+        EXPECT_EQ(1, b);
+        EXPECT_TRUE(Flags(L"Enabled", a, b));
+        EXPECT_EQ(0, a);
+        EXPECT_EQ(1, b);
+        const auto log = sheet_->Log();
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), L"page0.Apply=00000000"));
+    }
+}
+
+TEST_F(PageTest, ApplyWritesOnlyWhatItShould)
+{
+    PutThree();
+    // Not dirty: OK writes nothing (the version-10 and version-8 pages save whenever the sheet lets them).
+    ClearCalls();
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        WaitRecoveryPage(ui, sheet);
+        PressSheetButton(ui, sheet, IDOK);
+    });
+    const bool written = !Calls(L"TestOptions.SetValue(\"\", \"" + std::wstring(TestListKey())).empty();
+#if MENDPANE_EDITION == 11
+    EXPECT_FALSE(written) << "a clean page saves nothing";
+#else
+    EXPECT_TRUE(written) << "this edition saves on every permitted Apply";
+#endif
+
+    // Apply that the user did not ask for (no OK, no Apply pressed): nothing written, the page stays dirty
+    // and a later Apply saves.
+    const std::wstring stored = GetText(TestListKey());
+    ClearCalls();
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        HWND page = WaitRecoveryPage(ui, sheet);
+        ClickCheckBox(ui, page, 2);
+        ::PostMessageW(sheet, standin::TestSettingsSheet::kApplyWithoutCommand, 0, 0);
+        ui.Settle();
+        ui.Expect(GetText(TestListKey()) == stored, "refused Apply wrote nothing");
+        ui.Expect(ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "still dirty: Apply on");
+        PressSheetButton(ui, sheet, standin::TestSettingsSheet::kApplyNow);
+        PressSheetButton(ui, sheet, IDCANCEL);
+    });
+    auto log = sheet_->Log();
+    auto firstApply = std::find_if(log.begin(), log.end(), [](const std::wstring& line) { return line.rfind(L"page0.Apply=", 0) == 0; });
+    EXPECT_EQ(L"page0.Apply=00000000", firstApply != log.end() ? *firstApply : L"") << "refused Apply succeeds";
+    EXPECT_EQ(Entry(file_, kPopUp, true, L"ffffffff") + Entry(missing_, kCrash, false, L"ffffffff") +
+                  Entry(file_, kError, false, L"ffffffff"),
+              GetText(TestListKey()));
+
+    // Real failures are reported: a failed write, and test settings that went away.
+    const struct {
+        const char* what;
+        bool removeOptions;
+    } failures[] = {{"failed write", false}, {"no test settings", true}};
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        rack_.Release();
+        ASSERT_EQ(S_OK, session_->CreateRack(&rack_));
+        PutThree();
+        RunSheet([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            ClickCheckBox(ui, page, 0);
+            if (f.removeOptions)
+                rack_->RemoveObject(CComBSTR(L"TestOptions"));
+            else
+                session_.Inject(L"TestOptions.SetValue:", E_ACCESSDENIED, -1);
+            PressSheetButton(ui, sheet, standin::TestSettingsSheet::kApplyNow);
+            ui.Expect(ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "still dirty");
+            PressSheetButton(ui, sheet, IDCANCEL);
+        });
+        session_->InjectFailure(CComBSTR(L"TestOptions.SetValue:"), S_OK, 0);
+        log = sheet_->Log();
+        bool failed = false;
+        for (const auto& line : log) failed = failed || (line.rfind(L"page0.Apply=8", 0) == 0);
+        EXPECT_TRUE(failed) << "Apply reports the failure";
+    }
+}
+
+// Every change reports dirty to the page site once; a successful Apply reports clean.
+TEST_F(PageTest, ReportsDirtyOnceForEachKindOfChange)
+{
+    const struct {
+        const char* what;
+        std::function<void(drv::Ui&, HWND page)> change;
+    } changes[] = {
+        {"check box click", [](drv::Ui& ui, HWND page) { ClickCheckBox(ui, page, 1); }},
+        {"space on a row",
+         [](drv::Ui& ui, HWND page) {
+             ui.SelectListRow(page, kList, 1);
+             ::SetFocus(ui.Item(page, kList));
+             ui.PressKey(ui.Item(page, kList), VK_SPACE);
+         }},
+        {"activation choice", [](drv::Ui& ui, HWND page) { ui.SelectCombo(page, kActivation, 1); }},
+        {"remove", [](drv::Ui& ui, HWND page) { ui.Click(page, kRemove); }},
+        {"move down", [](drv::Ui& ui, HWND page) { ui.Click(page, kMoveDown); }},
+        {"move up",
+         [](drv::Ui& ui, HWND page) {
+             ui.SelectListRow(page, kList, 2);
+             ui.Click(page, kMoveUp);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        PutThree();
+        RunSheet([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            ui.Expect(!ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "clean: Apply off");
+            c.change(ui, page);
+            ui.Settle();
+            ui.Expect(ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "dirty: Apply on");
+            ui.Expect(ui.Enabled(page, kSetAsDefault), "dirty: Set as Default on");
+            PressSheetButton(ui, sheet, standin::TestSettingsSheet::kApplyNow);
+            PressSheetButton(ui, sheet, IDCANCEL);
+        });
+        const auto log = sheet_->Log();
+        EXPECT_EQ(1, CountStatus(log, 0, kDirty));
+        EXPECT_EQ(1, CountStatus(log, 0, kClean));
+    }
+    // The Space toggle changed the entry, not only the box: it is what Apply wrote.
+    PutThree();
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        HWND page = WaitRecoveryPage(ui, sheet);
+        ui.SelectListRow(page, kList, 1);
+        ui.PressKey(ui.Item(page, kList), VK_SPACE);
+        ui.Settle();
+        ui.Expect(RowChecked(ui, page, 1), "space checked the box");
+        PressSheetButton(ui, sheet, IDOK);
+    });
+    EXPECT_EQ(Entry(file_, kPopUp, true, L"ffffffff") + Entry(missing_, kCrash, true, L"ffffffff") +
+                  Entry(file_, kError, true, L"ffffffff"),
+              GetText(TestListKey()));
+}
+
+TEST_F(PageTest, ReadOnlyPageUndoesTogglesAndStillOpensProperties)
+{
+    PutThree();
+    session_.SetAnswer(L"PageHost.ReadOnly", CComVariant(1L));
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        HWND page = WaitRecoveryPage(ui, sheet);
+        for (int id : {kAdd, kRemove, kProperties, kMoveUp, kMoveDown, kActivation})
+            ui.Expect(!ui.Enabled(page, id), "control " + std::to_string(id) + " disabled");
+#if MENDPANE_EDITION != 8
+        ClickCheckBox(ui, page, 0);
+        ui.Expect(RowChecked(ui, page, 0), "a click on the box is undone");
+        ui.SelectListRow(page, kList, 1);
+        ui.PressKey(ui.Item(page, kList), VK_SPACE);
+        ui.Settle();
+        ui.Expect(!RowChecked(ui, page, 1), "space on the box is undone");
+        ui.Expect(!ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "nothing to apply");
+        // Properties stay reachable by double click.
+        ClearCalls();
+        ClickCell(ui, page, 0, 0, true);
+        ui.Expect(!Calls(L"ReplayRecovery.LoadScenario").empty(), "the scenario was loaded for its properties");
+#else
+        ui.Expect(!ui.Enabled(page, kList), "the list is disabled with every other control");
+#endif
+        PressSheetButton(ui, sheet, IDCANCEL);
+    });
+    EXPECT_EQ(0, CountStatus(sheet_->Log(), 0, kDirty));
+}
+
+TEST_F(PageTest, SetAsDefaultCopiesTheSettingAndReportsItsFailure)
+{
+    PutThree();
+    Put(L"RecoveryDefScenarios", CComVariant(L""));
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        HWND page = WaitRecoveryPage(ui, sheet);
+        ui.Expect(ui.Enabled(page, kSetAsDefault), "lists differ: Set as Default on");
+        ui.SelectCombo(page, kActivation, 1);
+        ui.Click(page, kSetAsDefault);
+        ui.Expect(!ui.Enabled(page, kSetAsDefault), "off once the defaults equal the test");
+        ui.Expect(ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "the page stays dirty");
+        PressSheetButton(ui, sheet, IDCANCEL);
+    });
+    const std::wstring expected =
+        Entry(file_, kPopUp, true, L"1") + Entry(missing_, kCrash, false, L"1") + Entry(file_, kError, true, L"1");
+    EXPECT_EQ(expected, GetText(L"RecoveryDefScenarios"));
+    long a = -1, b = -1;
+    EXPECT_TRUE(Flags(L"RecoveryDefScenarios", a, b));
+    EXPECT_EQ(1, a);
+    EXPECT_EQ(0, b);
+    EXPECT_TRUE(Flags(L"Enabled", a, b));
+    EXPECT_EQ(1, a);
+    EXPECT_EQ(0, b);
+    EXPECT_EQ(1, CountStatus(sheet_->Log(), 0, kDirty));
+
+    // Same lists at the start: the button starts disabled. A failed write shows string 45.
+    Put(L"RecoveryDefScenarios", CComVariant(GetText(TestListKey()).c_str()));
+    const std::wstring defaults = GetText(L"RecoveryDefScenarios");
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        HWND page = WaitRecoveryPage(ui, sheet);
+        ui.Expect(!ui.Enabled(page, kSetAsDefault), "lists equal: Set as Default off");
+        ClickCheckBox(ui, page, 0);
+        ui.Expect(ui.Enabled(page, kSetAsDefault), "a change turns it on");
+        session_.Inject(L"TestOptions.SetValue:", E_ACCESSDENIED, -1);
+        ClearCalls();
+        ui.Click(page, kSetAsDefault);
+        ui.Expect(ui.Enabled(page, kSetAsDefault), "stays on after a failure");
+        auto boxes = Calls(L"HostApplication.ShowMessageBox");
+        ui.ExpectEq(static_cast<long long>(boxes.size()), 1, "one message");
+        ui.Expect(!boxes.empty() && boxes[0].find(L"Failed to set your Recovery Scenarios settings as the default for "
+                                                  L"new tests.") != std::wstring::npos,
+                  "string 45");
+        session_->InjectFailure(CComBSTR(L"TestOptions.SetValue:"), S_OK, 0);
+        PressSheetButton(ui, sheet, IDCANCEL);
+    });
+    EXPECT_EQ(defaults, GetText(L"RecoveryDefScenarios")) << "the failed write changed nothing";
+}
+
+} // namespace
+} // namespace settingstest
