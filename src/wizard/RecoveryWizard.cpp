@@ -6,6 +6,7 @@
 #include "core/ModuleState.h"
 #include "subsystems/wizard_ids.h"
 #include "wizard/OperationClickPP.h"
+#include "wizard/OperationFuncPP.h"
 #include "wizard/OperationListPP.h"
 #include "wizard/ScenDescriptionPP.h"
 #include "wizard/SelectErrorPP.h"
@@ -25,7 +26,7 @@ CRecoveryWizard::SheetRunner g_sheetRunner = &RunSheet;
 
 // The wizard's pages in the order the sheet holds them. Every page names the pages it leads to by template
 // id, so a page that is not among them yet (object selection 114 and properties 117, crash trigger 155,
-// function call 122, close processes 123) is simply not reached: Next towards it stays where it is.
+// close processes 123) is simply not reached: Next towards it stays where it is.
 std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
 {
     std::vector<std::unique_ptr<WizardPPBase>> pages;
@@ -36,6 +37,7 @@ std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
     pages.push_back(std::make_unique<OperationListPP>());
     pages.push_back(std::make_unique<SelectOperationPP>());
     pages.push_back(std::make_unique<OperationClickPP>());
+    pages.push_back(std::make_unique<OperationFuncPP>());
     pages.push_back(std::make_unique<TestFlowPP>());
     pages.push_back(std::make_unique<ScenDescriptionPP>());
     pages.push_back(std::make_unique<SummaryPP>());
