@@ -17,6 +17,7 @@ namespace {
 
 const wchar_t kParserProgId[] = L"Orrin.VBScriptParser";
 const wchar_t kActionProgId[] = L"Orrin.FunctionCallRecoveryAction";
+const wchar_t kVersionControlProgId[] = L"Orrin.PXVersionControl";
 const wchar_t kRecentLibrariesValue[] = L"RecoveryFuncLibMRU";
 constexpr UINT kRecentLibraries = 4;
 // How the file locator is asked for a library.
@@ -413,7 +414,16 @@ HRESULT OperationFuncPP::OpenLibraryForEditing(const wchar_t* fullPath, const wc
 
     const CString caption = LoadText(IDS_WIZ_MESSAGE_CAPTION);
     long readOnly = 0;
-    const long status = GetLibraryVersionStatus(fullPath);
+    // Version control knows a library by its repository path: the located path when it is one, else the
+    // path the tester gave in its repository form.
+    CComBSTR versionPath(fullPath);
+#if MENDPANE_EDITION != 8
+    if (GetPathMarkerKind(fullPath, nullptr) != 0) {
+        CComBSTR marked;
+        if (SUCCEEDED(ConvertScenarioPath(&marked, shownPath, 0)) && marked.Length() > 0) versionPath = marked;
+    }
+#endif
+    const long status = GetLibraryVersionStatus(versionPath);
     if (status == kCheckedIn || status == kCheckedOutToOther) {
         m_blocked = 1;
         readOnly = 1;
@@ -475,9 +485,36 @@ HRESULT OperationFuncPP::OpenLibraryForEditing(const wchar_t* fullPath, const wc
 
 long OperationFuncPP::GetLibraryVersionStatus(const wchar_t* path)
 {
+#if MENDPANE_EDITION == 8
     (void)path;
     return kStatusNotApplicable;
+#else
+    CComPtr<IVersionControl> control;
+    if (FAILED(control.CoCreateInstance(kVersionControlProgId, nullptr, CLSCTX_ALL)) || !control) return kStatusNotApplicable;
+    CComPtr<IUnknown> connection;
+    GetRepositoryConnection(&connection);
+    control->SetServerConnection(connection);
+    WizardPS* sheet = GetWizardSheet();
+    CComQIPtr<IObjectRackClient> client(control.p);
+    if (!sheet || !sheet->m_rack || !client || FAILED(client->SetRack(sheet->m_rack))) return kStatusNotApplicable;
+    if (!IsVersionControlUsable(control, path)) return kStatusNotApplicable;
+    long status = kStatusNotApplicable;
+    // A status that could not be read is no status: the library is not taken for checked in.
+    if (FAILED(control->GetFileStatus(CComBSTR(path), 0, &status))) return kStatusNotApplicable;
+    return status;
+#endif
 }
+
+#if MENDPANE_EDITION != 8
+bool OperationFuncPP::IsVersionControlUsable(IVersionControl* control, const wchar_t* path)
+{
+    if (!control || GetPathMarkerKind(path, nullptr) != 0) return false;
+    VARIANT_BOOL connected = VARIANT_FALSE, enabled = VARIANT_FALSE;
+    if (FAILED(control->GetState(&connected, &enabled)) || connected != VARIANT_TRUE || enabled != VARIANT_TRUE) return false;
+    long underControl = 0;
+    return SUCCEEDED(control->IsUnderVersionControl(&underControl)) && underControl == 1;
+}
+#endif
 
 bool OperationFuncPP::ListLibraryFunctions(IFunctionLibraryDocument* library)
 {

@@ -54,6 +54,9 @@ protected:
     LoadResult LoadLibrary(const wchar_t* path);
     HRESULT OpenLibraryForEditing(const wchar_t* fullPath, const wchar_t* shownPath, IFunctionLibraryDocument** library);
     long GetLibraryVersionStatus(const wchar_t* path);
+#if MENDPANE_EDITION != 8
+    static bool IsVersionControlUsable(IVersionControl* control, const wchar_t* path);
+#endif
     bool ListLibraryFunctions(IFunctionLibraryDocument* library);
     void CollectFunctions(IScriptParseNode* node, long count);
     bool ValidateNewFunctionName(const CString& name);

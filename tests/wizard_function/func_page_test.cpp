@@ -7,6 +7,7 @@
 
 #include "func_support.h"
 #include "subsystems/wizard_function_ids.h"
+#include "frame/Edition.h"
 #include "subsystems/wizard_ids.h"
 #include "ui/MessageBox.h"
 
@@ -423,6 +424,64 @@ TEST_F(FunctionPage, FinishWritesNoFunctionUnlessEveryLibraryTakesIt)
         EXPECT_TRUE(a->calls.empty()) << "nothing added to the library that could take it";
         EXPECT_TRUE(b->calls.empty());
         EXPECT_EQ(2u, ops.sheet.m_newFunctions.size());
+    }
+}
+
+// A library kept under version control: checked in or checked out to another user it is opened read-only
+// (edition 11 tells why); checked out to the tester, or when its status cannot be read, it takes new
+// functions. A new function is kept under the library's located path, so deleting its operation, which
+// names the library by its repository path, forgets it.
+TEST_F(FunctionPage, LibraryUnderVersionControl)
+{
+    if constexpr (edition::kIs8) GTEST_SKIP() << "this edition has no version control";
+    struct Case {
+        const char* what;
+        long status; // -1: the status query fails
+        bool blocked;
+    } cases[] = {
+        {"checked in", 0, true},
+        {"checked out to another user", 2, true},
+        {"checked out to the tester", 1, false},
+        {"status cannot be read", -1, false},
+    };
+    const std::wstring local = WriteLibrary(L"vc.vbs", kLibraryText);
+    Answer(L"Repository.Root", CComVariant(local.substr(0, local.rfind(L'\\')).c_str()));
+    const std::wstring shown = L"[PX];;vc.vbs";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script_->ClearCallLog();
+        if (c.status >= 0)
+            Answer(L"VersionControl.Status", CComVariant(c.status));
+        else
+            Fail(L"VersionControl.GetFileStatus", E_FAIL);
+        {
+            FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
+            Prepare(ops, 0);
+            Run(ops, [&](drv::Ui& ui) {
+                HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
+                HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+                OpenByEnter(ui, page, shown);
+                ui.ExpectEq(static_cast<long long>(ui.ComboItems(page, IDC_WIZ_FUNC_LIST).size()), 2, "its functions");
+                ui.Expect(ui.Enabled(page, IDC_WIZ_FUNC_DEFINE) == !c.blocked, "a new function only when writable");
+                if (!c.blocked) {
+                    ui.Click(page, IDC_WIZ_FUNC_DEFINE);
+                    ui.Type(page, IDC_WIZ_FUNC_NAME, L"Cleanup");
+                    HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+                    ui.SelectListRow(list, IDC_WIZ_OPERATION_LIST, 0);
+                    ui.Click(list, IDC_WIZ_DELETE_OPERATION);
+                }
+                ui.PostWizardButton(sheet, IDCANCEL);
+            });
+            EXPECT_TRUE(ops.sheet.m_newFunctions.empty()) << "the deleted operation's function is forgotten";
+            EXPECT_EQ(c.blocked ? 1u : 0u, ops.sheet.m_readOnlyLibraries.size());
+        }
+        const std::wstring open = L"LibraryLockService.OpenLibrary(\"" + local + L"\", " + (c.blocked ? L"1" : L"0") + L", -1)";
+        EXPECT_EQ(std::vector<std::wstring>{open}, Calls(L"LibraryLockService.OpenLibrary"));
+        std::vector<std::wstring> boxes;
+        if (c.blocked && edition::kIs11) boxes.push_back(Format(IDS_WIZ_FUNC_VERSION_BLOCKED, shown));
+        EXPECT_EQ(boxes, HostBoxes());
+        Answer(L"VersionControl.Status", CComVariant());
+        Fail(L"VersionControl.GetFileStatus", S_OK, 0);
     }
 }
 
