@@ -1,4 +1,5 @@
 #include "HostServices.h"
+#include "FunctionLibrary.h"
 #include "Paths.h"
 #include "TestObjects.h"
 #include <commdlg.h>
@@ -249,7 +250,7 @@ STDMETHODIMP CHostObjectTable::GetFileLockService(IUnknown** service)
     if (!service) return E_POINTER;
     *service = nullptr;
     STANDIN_INJECTED();
-    return E_NOTIMPL; // the library lock service has no stand-in yet
+    return NewObject<CLibraryLockService>(service);
 }
 
 STDMETHODIMP CModeObject::GetEditState(long* state)

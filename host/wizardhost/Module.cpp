@@ -1,7 +1,8 @@
-// The wizard host stand-ins' COM server: the window picker, the regular-expression editor control and the
-// private control of both.
+// The wizard host stand-ins' COM server: the window picker, the regular-expression editor control, the
+// private control of both, and the script parser.
 #include "Pointing.h"
 #include "RegexpEditor.h"
+#include "ScriptParser.h"
 #include "WizardStandinResources.h"
 #include "com/ComModule.h"
 
@@ -13,6 +14,7 @@ BEGIN_OBJECT_MAP(g_objectMap)
     OBJECT_ENTRY(CLSID_StandinPointing, wizstandin::CPointingScript)
     OBJECT_ENTRY(CLSID_WindowPicker, wizstandin::CWindowPicker)
     OBJECT_ENTRY(CLSID_SmartRegexpEditor, wizstandin::CRegexpEditor)
+    OBJECT_ENTRY(CLSID_StandinScriptParser, wizstandin::CScriptParser)
 END_OBJECT_MAP()
 
 } // namespace

@@ -183,9 +183,10 @@ void OperationListPP::OnDelete()
             CComBSTR function, library;
             if (!ReadFunctionCall(*position, function, library)) return;
             sheet->m_operations.erase(position);
-            // This edition keys its pending texts by the library path as the host resolves it.
-            CComBSTR keyLibrary = library;
-            if constexpr (edition::kIs8) {
+            // A pending text is kept under the library the function page located; without one, this edition
+            // keys it by the library path as the host resolves it.
+            CComBSTR keyLibrary(sheet->NewFunctionLibraryKey(library).c_str());
+            if (edition::kIs8 && keyLibrary == library) {
                 CComBSTR resolved;
                 if (SUCCEEDED(ResolveScenarioPath(library, &resolved)) && resolved.Length() > 0) keyLibrary = resolved;
             }

@@ -8,6 +8,7 @@
 #include "wizard/CrashTriggerPP.h"
 #include "wizard/OperationClickPP.h"
 #include "wizard/ObjectPropsPP.h"
+#include "wizard/OperationFuncPP.h"
 #include "wizard/OperationListPP.h"
 #include "wizard/ProcessCtrlActionPP.h"
 #include "wizard/ScenDescriptionPP.h"
@@ -28,8 +29,7 @@ INT_PTR RunSheet(WizardPS& sheet) { return sheet.DoModal(); }
 CRecoveryWizard::SheetRunner g_sheetRunner = &RunSheet;
 
 // The wizard's pages in the order the sheet holds them. Every page names the pages it leads to by template
-// id, so a page that is not among them yet (function call 122) is simply not reached: Next towards it stays
-// where it is.
+// id; every page the flow names is among them.
 std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
 {
     std::vector<std::unique_ptr<WizardPPBase>> pages;
@@ -43,6 +43,7 @@ std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
     pages.push_back(std::make_unique<OperationListPP>());
     pages.push_back(std::make_unique<SelectOperationPP>());
     pages.push_back(std::make_unique<OperationClickPP>());
+    pages.push_back(std::make_unique<OperationFuncPP>());
     pages.push_back(std::make_unique<ProcessCtrlActionPP>());
     pages.push_back(std::make_unique<TestFlowPP>());
     pages.push_back(std::make_unique<ScenDescriptionPP>());

@@ -203,10 +203,27 @@ bool SummaryPP::BuildOperationArray(SAFEARRAY** out)
     return true;
 }
 
+void SummaryPP::TellFunctionNotWritten(const std::wstring& function, const std::wstring& library)
+{
+    CString text;
+    text.Format(LoadText(IDS_WIZ_FUNCTION_NOT_WRITTEN).GetString(), function.c_str(), library.c_str());
+    MessageBox(text, LoadText(IDS_WIZ_MESSAGE_CAPTION), MB_ICONEXCLAMATION | MB_OK);
+}
+
 bool SummaryPP::WriteNewFunctions()
 {
     WizardPS* sheet = GetWizardSheet();
     if (!sheet) return false;
+    // All or none: every library to write must be open for writing before any function is added, so a
+    // Finish refused here leaves no library holding a function of a scenario that was never saved.
+    for (const auto& [key, text] : sheet->m_newFunctions) {
+        const CBstrString libraryKey(key.first.c_str());
+        auto library = sheet->m_openLibraries.find(libraryKey);
+        if (library == sheet->m_openLibraries.end() || !library->second || sheet->m_readOnlyLibraries.count(libraryKey)) {
+            TellFunctionNotWritten(key.second, key.first);
+            return false;
+        }
+    }
     for (auto entry = sheet->m_newFunctions.begin(); entry != sheet->m_newFunctions.end();) {
         const std::wstring& libraryPath = entry->first.first;
         const std::wstring& function = entry->first.second;
@@ -224,9 +241,7 @@ bool SummaryPP::WriteNewFunctions()
             }
         }
         if (!written) {
-            CString text;
-            text.Format(LoadText(IDS_WIZ_FUNCTION_NOT_WRITTEN).GetString(), function.c_str(), libraryPath.c_str());
-            MessageBox(text, LoadText(IDS_WIZ_MESSAGE_CAPTION), MB_ICONEXCLAMATION | MB_OK);
+            TellFunctionNotWritten(function, libraryPath);
             return false;
         }
         m_addedFunctions.erase(entry->first);

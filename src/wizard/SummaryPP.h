@@ -39,9 +39,12 @@ protected:
     void ComposeSummary();
     // The operations as a VT_UNKNOWN vector that records the operations' interface identifier.
     bool BuildOperationArray(SAFEARRAY** out);
-    // Adds every pending new function to its open library and saves the library. Each function written is
-    // no longer pending; false (after telling the tester) at the first one that could not be written.
+    // Adds every pending new function to its open library and saves the library. Nothing is added unless
+    // every library is open for writing. Each function written is no longer pending; false (after telling
+    // the tester) at the first one that could not be written.
     bool WriteNewFunctions();
+    // Message 2202: the function that could not be written and its library.
+    void TellFunctionNotWritten(const std::wstring& function, const std::wstring& library);
 
     int m_addToCurrent = 0;
     int m_addToDefault = 0;

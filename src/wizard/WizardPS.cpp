@@ -17,6 +17,8 @@ WizardPS::~WizardPS()
         held->Unlock();
     }
     m_openLibraries.clear();
+    m_readOnlyLibraries.clear();
+    m_libraryFullPaths.clear();
     m_repository.Release();
     m_scenario.Release();
     m_scenarioName.Empty();
@@ -59,4 +61,11 @@ WizardPS::NewFunctionMap::iterator WizardPS::FindNewFunction(const wchar_t* libr
     for (auto it = m_newFunctions.begin(); it != m_newFunctions.end(); ++it)
         if (SameNewFunctionKey(it->first.first.c_str(), it->first.second.c_str(), library, function)) return it;
     return m_newFunctions.end();
+}
+
+std::wstring WizardPS::NewFunctionLibraryKey(const wchar_t* operationLibrary) const
+{
+    auto located = m_libraryFullPaths.find(CBstrString(operationLibrary ? operationLibrary : L""));
+    if (located != m_libraryFullPaths.end()) return located->second;
+    return operationLibrary ? operationLibrary : L"";
 }

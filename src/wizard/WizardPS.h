@@ -4,6 +4,7 @@
 // description, the scenario file and the results. Every page reaches it through its parent window
 // (WizardPPBase::GetWizardSheet); the wizard object fills it for an edit and reads it after Finish.
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,11 @@ public:
     std::map<std::pair<std::wstring, std::wstring>, CComBSTR> m_newFunctions;
     // Libraries the function page opened, by full path (letter case ignored); locked until the sheet goes.
     std::map<CBstrString, CComPtr<IFunctionLibraryDocument>> m_openLibraries;
+    // Open libraries the function page could lock only for reading: they take no new function.
+    std::set<CBstrString> m_readOnlyLibraries;
+    // The located full path of each library as function-call operations name it, so that a pending new
+    // function is found under the key of its open library.
+    std::map<CBstrString, std::wstring> m_libraryFullPaths;
     // A post-recovery option code (1 to 8); the operation list sets the restart flag before anyone reads
     // either.
     long m_postRecoveryOption = 0;
@@ -76,6 +82,9 @@ public:
                                    const wchar_t* otherFunction);
     // The entry for (library, function), or end.
     NewFunctionMap::iterator FindNewFunction(const wchar_t* library, const wchar_t* function);
+    // The library part of a pending function's key for an operation's library path: the located full path
+    // when the function page opened that library, else the path itself.
+    std::wstring NewFunctionLibraryKey(const wchar_t* operationLibrary) const;
 
 private:
     DECLARE_MESSAGE_MAP()
