@@ -12,6 +12,7 @@
 #include "DialogCamera.h"
 #include "HostContracts.h"
 #include "ManagerWalk.h"
+#include "CrashWalk.h"
 #include "WizardWalk.h"
 #include "StandinScript.h"
 #include "com/ComBSTR.h"
@@ -38,7 +39,14 @@ Options ReadOptions(int argc, wchar_t** argv)
             options.objects.push_back(argv[++i]);
     }
     // What the host does first: it opens the Recovery Scenario Manager.
-    if (options.objects.empty()) options.objects.push_back(L"Orrin.RecoveryDlg");
+    if (options.objects.empty()) {
+        options.objects.push_back(L"Orrin.RecoveryDlg");
+        // Unattended, the wizard then runs on its own along the main road and the crash road.
+        if (!options.screenshots.empty()) {
+            options.objects.push_back(L"Orrin.RecoveryWizard");
+            options.objects.push_back(L"Orrin.RecoveryWizard");
+        }
+    }
     return options;
 }
 
@@ -245,6 +253,7 @@ int RunDemo(const Options& options)
     }
     bool shownAny = false;
     size_t walkedPictures = 0;
+    int wizardWalks = 0;
     for (const std::wstring& progId : options.objects) {
         CComPtr<IUnknown> object;
         HRESULT hr = object.CoCreateInstance(progId.c_str(), nullptr, CLSCTX_ALL);
@@ -269,7 +278,10 @@ int RunDemo(const Options& options)
         std::unique_ptr<WizardWalk> walk;
         if (progId == L"Orrin.RecoveryWizard" && !options.screenshots.empty()) {
             camera.Stop();
-            walk = std::make_unique<WizardWalk>(options.screenshots, mainWindow);
+            if (wizardWalks++ == 0)
+                walk = std::make_unique<WizardWalk>(options.screenshots, mainWindow);
+            else
+                walk = std::make_unique<CrashWalk>(options.screenshots, mainWindow);
             walk->Start();
         }
         // Unattended, the manager is walked through its commands (the wizard's road among them).

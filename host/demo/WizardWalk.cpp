@@ -74,7 +74,10 @@ BOOL CALLBACK FindSheet(HWND window, LPARAM param)
 
 } // namespace
 
-WizardWalk::WizardWalk(std::wstring folder, HWND mainWindow) : folder_(std::move(folder)), mainWindow_(mainWindow) {}
+WizardWalk::WizardWalk(std::wstring folder, HWND mainWindow, std::wstring picturePrefix)
+    : folder_(std::move(folder)), picturePrefix_(std::move(picturePrefix)), mainWindow_(mainWindow)
+{
+}
 
 WizardWalk::~WizardWalk() { Stop(); }
 
@@ -118,9 +121,10 @@ void WizardWalk::Look()
     }
     ++ticks_;
     if (left_ || ticks_ < kTicksBeforeShot) return;
-    wchar_t name[32];
-    _snwprintf(name, 32, L"\\wizard-%02d-page%d.png", static_cast<int>(saved_.size() + failed_.size()) + 1, pageId);
-    name[31] = 0;
+    wchar_t name[48];
+    _snwprintf(name, 48, L"\\%ls-%02d-page%d.png", picturePrefix_.c_str(), static_cast<int>(saved_.size() + failed_.size()) + 1,
+               pageId);
+    name[47] = 0;
     std::wstring path = folder_ + name;
     if (DialogCamera::SaveWindow(sheet, path))
         saved_.push_back(path);

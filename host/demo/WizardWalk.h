@@ -9,8 +9,9 @@
 
 class WizardWalk {
 public:
-    WizardWalk(std::wstring folder, HWND mainWindow);
-    ~WizardWalk();
+    // Pictures are named "<picturePrefix>-NN-pageNNN.bmp".
+    WizardWalk(std::wstring folder, HWND mainWindow, std::wstring picturePrefix = L"wizard");
+    virtual ~WizardWalk();
     WizardWalk(const WizardWalk&) = delete;
     WizardWalk& operator=(const WizardWalk&) = delete;
 
@@ -21,14 +22,17 @@ public:
     // The walk reached the last page and pressed Finish.
     bool Finished() const noexcept { return finished_; }
 
+protected:
+    // Fills in the page as the road wants it; false for a page the road does not pass.
+    virtual bool Fill(HWND page, int pageId);
+
 private:
     static void CALLBACK OnTimer(HWND window, UINT, UINT_PTR id, DWORD);
     void Look();
-    // Fills in the page as the road wants it; false for a page the road does not pass.
-    bool Fill(HWND page, int pageId);
     void Leave(HWND sheet, int pageId);
 
     std::wstring folder_;
+    std::wstring picturePrefix_;
     HWND mainWindow_;
     UINT_PTR timer_ = 0;
     HWND page_ = nullptr; // the page being walked

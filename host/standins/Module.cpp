@@ -7,6 +7,7 @@
 #include "ScriptObject.h"
 #include "StandinResources.h"
 #include "TestOptions.h"
+#include "VersionControl.h"
 #include "com/ComModule.h"
 
 namespace {
@@ -36,6 +37,8 @@ BEGIN_OBJECT_MAP(g_objectMap)
     OBJECT_ENTRY(CLSID_StandinFunctionCallAction, standin::CFunctionCallAction)
     OBJECT_ENTRY(CLSID_StandinProcessControlAction, standin::CProcessControlAction)
     OBJECT_ENTRY(CLSID_StandinKeyboardAction, standin::CKeyboardAction)
+    OBJECT_ENTRY(CLSID_StandinVersionControl, standin::CVersionControl)
+    OBJECT_ENTRY(CLSID_StandinHistoryDialogInitiator, standin::CHistoryDialogInitiator)
 END_OBJECT_MAP()
 
 } // namespace

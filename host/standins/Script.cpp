@@ -17,6 +17,8 @@ const wchar_t* const kAnswerKeys[] = {
     L"Repository.Root",       L"TestOptions.RegistryPath", L"PluginManager.CanUseRelativePath",
     L"PluginManager.IsRelativeToTest", L"CurrentTest.Exists", L"CurrentTest.Status", L"CurrentTest.IsTemplate",
     L"PageHost.ReadOnly",     L"PageHost.SheetReadOnly",
+    L"VersionControl.Connected", L"VersionControl.Enabled", L"VersionControl.UnderControl", L"VersionControl.Status",
+    L"History.Chosen",        L"History.Label",         L"History.Version",
 };
 
 struct NoCase {

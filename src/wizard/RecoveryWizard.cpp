@@ -5,8 +5,10 @@
 
 #include "core/ModuleState.h"
 #include "subsystems/wizard_ids.h"
+#include "wizard/CrashTriggerPP.h"
 #include "wizard/OperationClickPP.h"
 #include "wizard/OperationListPP.h"
+#include "wizard/ProcessCtrlActionPP.h"
 #include "wizard/ScenDescriptionPP.h"
 #include "wizard/SelectErrorPP.h"
 #include "wizard/SelectOperationPP.h"
@@ -24,8 +26,8 @@ INT_PTR RunSheet(WizardPS& sheet) { return sheet.DoModal(); }
 CRecoveryWizard::SheetRunner g_sheetRunner = &RunSheet;
 
 // The wizard's pages in the order the sheet holds them. Every page names the pages it leads to by template
-// id, so a page that is not among them yet (object selection 114 and properties 117, crash trigger 155,
-// function call 122, close processes 123) is simply not reached: Next towards it stays where it is.
+// id, so a page that is not among them yet (object selection 114 and properties 117, function call 122) is
+// simply not reached: Next towards it stays where it is.
 std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
 {
     std::vector<std::unique_ptr<WizardPPBase>> pages;
@@ -33,9 +35,11 @@ std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
     pages.push_back(std::make_unique<SelectScenPP>());
     pages.push_back(std::make_unique<SelectPopupPP>());
     pages.push_back(std::make_unique<SelectErrorPP>());
+    pages.push_back(std::make_unique<CrashTriggerPP>());
     pages.push_back(std::make_unique<OperationListPP>());
     pages.push_back(std::make_unique<SelectOperationPP>());
     pages.push_back(std::make_unique<OperationClickPP>());
+    pages.push_back(std::make_unique<ProcessCtrlActionPP>());
     pages.push_back(std::make_unique<TestFlowPP>());
     pages.push_back(std::make_unique<ScenDescriptionPP>());
     pages.push_back(std::make_unique<SummaryPP>());

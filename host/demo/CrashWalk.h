@@ -1,0 +1,16 @@
+#pragma once
+// The wizard's crash road, walked unattended after the main road: an application crash trigger with a typed
+// process name, one close-processes operation, "Proceed to next step", a name and a description, then
+// Finish. Its pictures are named "crash-NN-pageNNN.bmp".
+#include "WizardWalk.h"
+
+class CrashWalk : public WizardWalk {
+public:
+    CrashWalk(std::wstring folder, HWND mainWindow);
+
+protected:
+    bool Fill(HWND page, int pageId) override;
+
+private:
+    int operationListVisits_ = 0;
+};

@@ -1,0 +1,95 @@
+#include "wizard/CrashTriggerPP.h"
+
+#include "com/ComPtr.h"
+#include "subsystems/wizard_ids.h"
+#include "subsystems/wizard_processes_ids.h"
+#include "ui/CString.h"
+#include "ui/DataExchange.h"
+#include "wizard/WizardPS.h"
+
+namespace {
+
+constexpr long kCrashTriggerType = 3;
+
+struct ArrayDestroyer {
+    SAFEARRAY*& array;
+    ~ArrayDestroyer()
+    {
+        if (array) ::SafeArrayDestroy(array);
+        array = nullptr;
+    }
+};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CrashTriggerPP, ProcessSelectionPP)
+    ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+CrashTriggerPP::CrashTriggerPP() : ProcessSelectionPP(IDD_WIZ_CRASH, 0)
+{
+    m_backPage = IDD_WIZ_SELECT_TRIGGER;
+    m_nextPage = IDD_WIZ_OPERATION_LIST;
+    m_psp.dwFlags |= PSP_HASHELP;
+}
+
+void CrashTriggerPP::DoDataExchange(CDataExchange* dx)
+{
+    ProcessSelectionPP::DoDataExchange(dx);
+    DDX_Control(dx, IDC_WIZ_NEW_PROCESS, m_newProcessButton);
+    DDX_Control(dx, IDC_WIZ_REMOVE_PROCESS, m_removeProcessButton);
+}
+
+BOOL CrashTriggerPP::OnInitDialog()
+{
+    ProcessSelectionPP::OnInitDialog();
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet) return TRUE;
+    if (sheet->m_trigger) {
+        long type = -1;
+        if (FAILED(sheet->m_trigger->GetType(&type))) return TRUE;
+        if (type == kCrashTriggerType) {
+            // An edit shows the stored names in their order.
+            CComQIPtr<ICrashRecoveryTrigger> crash(sheet->m_trigger.p);
+            SAFEARRAY* names = nullptr;
+            ArrayDestroyer destroyer{names};
+            if (!crash || FAILED(crash->get_ProcessNames(&names)) || !names) return TRUE;
+            LONG lower = 0, upper = -1;
+            if (::SafeArrayGetDim(names) != 1 || FAILED(::SafeArrayGetLBound(names, 1, &lower)) ||
+                FAILED(::SafeArrayGetUBound(names, 1, &upper)) || upper < lower)
+                return TRUE;
+            VARTYPE vt = VT_EMPTY;
+            if (FAILED(::SafeArrayGetVartype(names, &vt)) || vt != VT_BSTR) return TRUE;
+            int row = 0;
+            for (LONG index = lower; index <= upper; ++index) {
+                BSTR name = nullptr;
+                if (FAILED(::SafeArrayGetElement(names, &index, &name))) continue;
+                CComBSTR owned;
+                owned.Attach(name);
+                if (!owned.m_str) continue;
+                if (m_nameList.InsertItem(row, owned) >= 0) ++row;
+            }
+            SetPageComplete(true);
+        }
+    }
+    CString tip;
+    if (tip.LoadString(IDS_WIZ_ADD_NEW_PROCESS)) m_newProcessButton.SetToolTipText(tip);
+    if (tip.LoadString(IDS_WIZ_REMOVE_PROCESS)) m_removeProcessButton.SetToolTipText(tip);
+    return TRUE;
+}
+
+LRESULT CrashTriggerPP::OnWizardNext()
+{
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet) return -1;
+    CComPtr<ICrashRecoveryTrigger> crash;
+    if (FAILED(crash.CoCreateInstance(L"Orrin.CrashRecoveryTrigger")) || !crash) return -1;
+    if (!BuildProcessNameArray()) return -1;
+    if (FAILED(crash->put_ProcessNames(m_nameArray))) return -1;
+    CComQIPtr<IRecoveryTrigger> trigger(crash.p);
+    if (!trigger) return -1;
+    sheet->m_trigger = CComPtr<IRecoveryTrigger>(trigger.p);
+    return ProcessSelectionPP::OnWizardNext();
+}
+
+void CrashTriggerPP::OnHelp() { ShowHelp(L"Recovery_Scenario_Wizard_Application_Crash.htm"); }

@@ -1,0 +1,392 @@
+// The application crash trigger page and the close-processes operation page, in a wizard sheet of their own
+// over the host stand-ins, driven as a tester drives them: running processes (copies of the helper program),
+// typed names with their checks, the rows and the wizard buttons, and what Next builds.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ops_support.h"
+#include "process_support.h"
+#include "subsystems/wizard_ids.h"
+#include "subsystems/wizard_processes_ids.h"
+#include "support/DialogDriver.h"
+#include "ui/CString.h"
+#include "wizard/CrashTriggerPP.h"
+#include "wizard/OperationListPP.h"
+#include "wizard/ProcessCtrlActionPP.h"
+#include "wizard/SelectOperationPP.h"
+#include "wizard/WizardPS.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Names = std::vector<std::wstring>;
+using proctest::AddTypedName;
+using proctest::EndEditor;
+using proctest::NameEditor;
+using proctest::NameRows;
+using proctest::TypeInEditor;
+
+// The process pages with the operation list and choice between them, in the wizard's order.
+struct ProcessSheet {
+    explicit ProcessSheet(int firstPage) : sheet(IDS_WIZ_CAPTION, nullptr, 0)
+    {
+        WizardPPBase* all[] = {&crash, &list, &choice, &close};
+        for (WizardPPBase* page : all) sheet.AddPage(page);
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            if (static_cast<CPropertyPage*>(all[i])->GetTemplateId() == static_cast<UINT>(firstPage)) sheet.SetActivePage(i);
+    }
+    CrashTriggerPP crash;
+    OperationListPP list;
+    SelectOperationPP choice;
+    ProcessCtrlActionPP close;
+    WizardPS sheet;
+};
+
+std::wstring LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text.str();
+}
+
+Names NamesOf(SAFEARRAY* array)
+{
+    Names names;
+    LONG lower = 0, upper = -1;
+    if (!array || FAILED(::SafeArrayGetLBound(array, 1, &lower)) || FAILED(::SafeArrayGetUBound(array, 1, &upper))) return names;
+    for (LONG i = lower; i <= upper; ++i) {
+        BSTR name = nullptr;
+        if (SUCCEEDED(::SafeArrayGetElement(array, &i, &name))) names.emplace_back(name ? name : L"");
+        ::SysFreeString(name);
+    }
+    return names;
+}
+
+Names CrashNames(IUnknown* trigger)
+{
+    CComQIPtr<ICrashRecoveryTrigger> crash(trigger);
+    SAFEARRAY* array = nullptr;
+    if (!crash || FAILED(crash->get_ProcessNames(&array))) return {};
+    Names names = NamesOf(array);
+    ::SafeArrayDestroy(array);
+    return names;
+}
+
+Names CloseNames(IUnknown* action)
+{
+    CComQIPtr<IProcessControlRecoveryAction> close(action);
+    SAFEARRAY* array = nullptr;
+    if (!close || FAILED(close->get_ProcessNames(&array))) return {};
+    Names names = NamesOf(array);
+    ::SafeArrayDestroy(array);
+    return names;
+}
+
+CComPtr<IRecoveryTrigger> NewCrashTrigger(const Names& names)
+{
+    CComPtr<ICrashRecoveryTrigger> crash;
+    if (FAILED(crash.CoCreateInstance(L"Orrin.CrashRecoveryTrigger"))) return {};
+    SAFEARRAY* array = ::SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(names.size()));
+    for (LONG i = 0; i < static_cast<LONG>(names.size()); ++i) {
+        CComBSTR name(names[static_cast<size_t>(i)].c_str());
+        ::SafeArrayPutElement(array, &i, name.m_str);
+    }
+    crash->put_ProcessNames(array);
+    ::SafeArrayDestroy(array);
+    CComQIPtr<IRecoveryTrigger> trigger(crash.p);
+    return CComPtr<IRecoveryTrigger>(trigger.p);
+}
+
+class ProcessPages : public opstest::StandinTest {
+protected:
+    INT_PTR Run(ProcessSheet& pages, std::function<void(drv::Ui&)> script)
+    {
+        return drv::Drive([&] { return pages.sheet.DoModal(); }, std::move(script), 40s);
+    }
+    static HWND SheetOf(drv::Ui& ui, int page) { return ::GetParent(ui.WaitDialog(page)); }
+    static HWND WaitPage(drv::Ui& ui, HWND sheet, int page)
+    {
+        HWND shown = ui.WaitPage(sheet, page);
+        ui.Settle();
+        return shown;
+    }
+    static HWND Next(drv::Ui& ui, HWND sheet, int expected)
+    {
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+        return WaitPage(ui, sheet, expected);
+    }
+    static bool NextEnabled(drv::Ui& ui, HWND sheet)
+    {
+        ui.Settle();
+        return ui.Enabled(sheet, ID_WIZNEXT);
+    }
+    // Enter on the editor with a refused text: the message, then the editor open again with that text.
+    static void ExpectRefused(drv::Ui& ui, HWND page, const std::wstring& typed, UINT message, const std::string& what)
+    {
+        ExpectRefused(ui, page, typed, typed, message, what);
+    }
+    // The editor opens again with the typed text without blanks at either end.
+    static void ExpectRefused(drv::Ui& ui, HWND page, const std::wstring& typed, const std::wstring& reopened, UINT message,
+                              const std::string& what)
+    {
+        TypeInEditor(ui, page, typed);
+        HWND editor = NameEditor(ui, page);
+        ui.PressKey(editor, VK_RETURN);
+        drv::MessageBoxInfo box = ui.WaitMessageBox();
+        ui.ExpectEq(box.text, LoadText(message), what + ": the message");
+        ui.ExpectEq(box.caption, LoadText(IDS_WIZ_MESSAGE_CAPTION), what + ": the caption");
+        // The message comes once the list view has finished with its editor.
+        ui.Expect(NameEditor(ui, page) == nullptr, what + ": no editor while the message shows");
+        ui.Answer(box, IDOK);
+        ui.WaitUntil([&] { return NameEditor(ui, page) != nullptr; }, what + ": the editor opens again");
+        ui.ExpectEq(ui.WindowText(NameEditor(ui, page)), reopened, what + ": the editor holds the typed text");
+    }
+};
+
+// ---- the crash trigger page ------------------------------------------------------------------------------
+
+TEST_F(ProcessPages, RunningProgramListedOncePerProcessAndAddedOnce)
+{
+    proctest::RunningHelpers helpers(2);
+    ASSERT_TRUE(helpers.Started()) << "the helper program did not start twice";
+    const std::wstring name = helpers.Name();
+    ProcessSheet pages(IDD_WIZ_CRASH);
+    pages.sheet.SetRack(rack_);
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_CRASH);
+        HWND page = WaitPage(ui, sheet, IDD_WIZ_CRASH);
+        ui.Expect(!NextEnabled(ui, sheet), "Next disabled without names");
+        Names running = proctest::ListBoxItems(ui, page, IDC_WIZ_RUNNING_PROCESSES);
+        std::vector<int> mine;
+        for (size_t i = 0; i < running.size(); ++i)
+            if (_wcsicmp(running[i].c_str(), name.c_str()) == 0) mine.push_back(static_cast<int>(i));
+        ui.ExpectEq(static_cast<long long>(mine.size()), 2, "the program is listed once per running process");
+        ui.Expect(std::is_sorted(running.begin(), running.end(),
+                                 [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; }),
+                  "the running list is sorted");
+        HWND list = ui.Item(page, IDC_WIZ_RUNNING_PROCESSES);
+        for (int index : mine) ui.Send(list, LB_SETSEL, TRUE, index);
+        ui.Click(page, IDC_WIZ_ADD_SELECTED_PROCESSES);
+        ui.Expect(NameRows(ui, page) == Names{name}, "both entries give one row");
+        ui.ExpectEq(static_cast<long long>(ui.Send(list, LB_GETSELCOUNT)), 0, "the running list is deselected");
+        ui.Expect(NextEnabled(ui, sheet), "Next enabled with a name");
+        // Adding again adds nothing.
+        ui.Send(list, LB_SETSEL, TRUE, mine[0]);
+        ui.Click(page, IDC_WIZ_ADD_SELECTED_PROCESSES);
+        ui.Expect(NameRows(ui, page) == Names{name}, "a listed name is not added again");
+        Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    ASSERT_TRUE(pages.sheet.m_trigger);
+    long type = -1;
+    EXPECT_EQ(S_OK, pages.sheet.m_trigger->GetType(&type));
+    EXPECT_EQ(3, type);
+    EXPECT_EQ(Names{name}, CrashNames(pages.sheet.m_trigger));
+}
+
+TEST_F(ProcessPages, TypedNamesAreTrimmedAndCheckedAndTheEditorReopensWithTheText)
+{
+    ProcessSheet pages(IDD_WIZ_CRASH);
+    pages.sheet.SetRack(rack_);
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_CRASH);
+        HWND page = WaitPage(ui, sheet, IDD_WIZ_CRASH);
+        AddTypedName(ui, page, L"  notepad.exe \t");
+        ui.Expect(NameRows(ui, page) == Names{L"notepad.exe"}, "the typed name is trimmed");
+        ui.Expect(NameEditor(ui, page) == nullptr, "an accepted name closes the editor");
+        ui.Expect(NextEnabled(ui, sheet), "Next enabled with a typed name");
+
+        ui.Click(page, IDC_WIZ_NEW_PROCESS);
+        ExpectRefused(ui, page, L" NotePad.EXE ", L"NotePad.EXE", IDS_WIZ_PROCESS_EXISTS, "same name in other letter case");
+        ExpectRefused(ui, page, L"   ", L"", IDS_WIZ_PROCESS_NAME_EMPTY, "blanks only");
+        // Every character a process name cannot contain, the question mark among them.
+        for (wchar_t refused : std::wstring(L"\\/:*?\"<>|")) {
+            std::wstring typed = std::wstring(L"calc") + refused + L".exe";
+            ExpectRefused(ui, page, typed, IDS_WIZ_PROCESS_BAD_CHARS, "refused character " + drv::Narrow(std::wstring(1, refused)));
+        }
+        // Corrected: the row takes the name.
+        TypeInEditor(ui, page, L" calc.exe");
+        EndEditor(ui, page, VK_RETURN);
+        ui.Expect(NameRows(ui, page) == (Names{L"notepad.exe", L"calc.exe"}), "the corrected name is kept after the other");
+
+        // Editing an existing row to its own name in other letter case is no duplicate.
+        ui.Send(ui.Item(page, IDC_WIZ_PROCESS_NAMES), LVM_EDITLABELW, 1);
+        TypeInEditor(ui, page, L"CALC.exe");
+        EndEditor(ui, page, VK_RETURN);
+        ui.Expect(NameRows(ui, page) == (Names{L"notepad.exe", L"CALC.exe"}), "a row may change its own letter case");
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+}
+
+TEST_F(ProcessPages, RefusedMessageListsEveryRefusedCharacter)
+{
+    const std::wstring text = LoadText(IDS_WIZ_PROCESS_BAD_CHARS);
+    for (wchar_t refused : std::wstring(L"\\/:*?\"<>|"))
+        EXPECT_NE(std::wstring::npos, text.find(refused)) << "missing " << static_cast<char>(refused);
+    for (wchar_t refused : std::wstring(L"\\/:*?\"<>|")) EXPECT_TRUE(ProcessSelectionPP::IsRefusedCharacter(refused));
+    for (wchar_t allowed : std::wstring(L"a.-_ 9$")) EXPECT_FALSE(ProcessSelectionPP::IsRefusedCharacter(allowed));
+}
+
+TEST_F(ProcessPages, EscapeRemovesANewRowAndRemovingTheLastRowDisablesNext)
+{
+    ProcessSheet pages(IDD_WIZ_CRASH);
+    pages.sheet.SetRack(rack_);
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_CRASH);
+        HWND page = WaitPage(ui, sheet, IDD_WIZ_CRASH);
+        ui.Click(page, IDC_WIZ_NEW_PROCESS);
+        ui.ExpectEq(static_cast<long long>(NameRows(ui, page).size()), 1, "'+' adds a row");
+        EndEditor(ui, page, VK_ESCAPE);
+        ui.Expect(NameRows(ui, page).empty(), "Escape on a new empty row removes it");
+        ui.Expect(!NextEnabled(ui, sheet), "Next still disabled");
+
+        AddTypedName(ui, page, L"a.exe");
+        AddTypedName(ui, page, L"b.exe");
+        AddTypedName(ui, page, L"c.exe");
+        // Escape on an edit of a named row keeps the row.
+        ui.Send(ui.Item(page, IDC_WIZ_PROCESS_NAMES), LVM_EDITLABELW, 0);
+        TypeInEditor(ui, page, L"changed.exe");
+        EndEditor(ui, page, VK_ESCAPE);
+        ui.Expect(NameRows(ui, page) == (Names{L"a.exe", L"b.exe", L"c.exe"}), "Escape keeps a named row unchanged");
+
+        proctest::SelectOnlyRow(ui, page, 1);
+        ui.Click(page, IDC_WIZ_REMOVE_PROCESS);
+        ui.Expect(NameRows(ui, page) == (Names{L"a.exe", L"c.exe"}), "the selected row is removed");
+        ui.ExpectEq(static_cast<long long>(ui.Send(ui.Item(page, IDC_WIZ_PROCESS_NAMES), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)),
+                    1, "the row at the removed place is selected");
+        // The Delete key removes the selected row too.
+        ui.PressKey(ui.Item(page, IDC_WIZ_PROCESS_NAMES), VK_DELETE);
+        ui.Expect(NameRows(ui, page) == Names{L"a.exe"}, "Delete removes the selected row");
+        ui.Expect(NextEnabled(ui, sheet), "Next enabled while a row remains");
+        ui.Click(page, IDC_WIZ_REMOVE_PROCESS);
+        ui.Expect(NameRows(ui, page).empty(), "the last row is removed");
+        ui.Expect(!NextEnabled(ui, sheet), "Next disabled without rows");
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+}
+
+TEST_F(ProcessPages, EditedCrashTriggerShowsItsNamesAndNextGivesTheSameNames)
+{
+    ProcessSheet pages(IDD_WIZ_CRASH);
+    pages.sheet.SetRack(rack_);
+    const Names stored{L"zeta.exe", L"alpha.exe"};
+    pages.sheet.m_trigger = NewCrashTrigger(stored);
+    ASSERT_TRUE(pages.sheet.m_trigger);
+    CComPtr<IRecoveryTrigger> original = pages.sheet.m_trigger;
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_CRASH);
+        HWND page = WaitPage(ui, sheet, IDD_WIZ_CRASH);
+        ui.Expect(NameRows(ui, page) == stored, "the stored names in their order");
+        ui.Expect(NextEnabled(ui, sheet), "Next enabled at once");
+        Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    ASSERT_TRUE(pages.sheet.m_trigger);
+    EXPECT_NE(original.p, pages.sheet.m_trigger.p) << "Next makes a new trigger";
+    EXPECT_EQ(stored, CrashNames(pages.sheet.m_trigger));
+}
+
+TEST_F(ProcessPages, OtherTriggerLeavesTheCrashPageEmpty)
+{
+    ProcessSheet pages(IDD_WIZ_CRASH);
+    pages.sheet.SetRack(rack_);
+    pages.sheet.m_trigger = NewTrigger(1);
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_CRASH);
+        HWND page = WaitPage(ui, sheet, IDD_WIZ_CRASH);
+        ui.Expect(NameRows(ui, page).empty(), "no names from a pop-up trigger");
+        ui.Expect(!NextEnabled(ui, sheet), "Next disabled");
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+}
+
+TEST_F(ProcessPages, RefusedCrashTriggerKeepsThePage)
+{
+    ProcessSheet pages(IDD_WIZ_CRASH);
+    pages.sheet.SetRack(rack_);
+    Fail(L"CrashTrigger.put_ProcessNames", E_FAIL);
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_CRASH);
+        HWND page = WaitPage(ui, sheet, IDD_WIZ_CRASH);
+        AddTypedName(ui, page, L"app.exe");
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+        ui.Settle();
+        ui.ExpectEq(ui.CurrentPageId(sheet), IDD_WIZ_CRASH, "the page stays");
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_FALSE(pages.sheet.m_trigger);
+}
+
+// ---- the close-processes page ----------------------------------------------------------------------------
+
+TEST_F(ProcessPages, CloseProcessesGivesOneOperationPerPageRunAndStartsEmptyAgain)
+{
+    ProcessSheet pages(IDD_WIZ_OPERATION_LIST);
+    pages.sheet.SetRack(rack_);
+    pages.sheet.m_trigger = NewTrigger(3);
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_LIST);
+        WaitPage(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        HWND choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
+        ui.Click(choice, IDC_WIZ_OPERATION_CLOSE_PROCESS);
+        HWND page = Next(ui, sheet, IDD_WIZ_PROCESS_CTRL);
+        ui.Expect(!NextEnabled(ui, sheet), "Next disabled on the empty page");
+        AddTypedName(ui, page, L"first.exe");
+        AddTypedName(ui, page, L"second.exe");
+        // Back to the choice and forward again through it keeps the rows.
+        ui.PressWizardButton(sheet, ID_WIZBACK);
+        WaitPage(ui, sheet, IDD_WIZ_SELECT_OPERATION);
+        page = Next(ui, sheet, IDD_WIZ_PROCESS_CTRL);
+        ui.Expect(NameRows(ui, page) == (Names{L"first.exe", L"second.exe"}), "Back keeps the rows");
+        HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 1, "one operation");
+
+        choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
+        ui.Click(choice, IDC_WIZ_OPERATION_CLOSE_PROCESS);
+        page = Next(ui, sheet, IDD_WIZ_PROCESS_CTRL);
+        ui.Expect(NameRows(ui, page).empty(), "the page starts empty for the next operation");
+        ui.Expect(!NextEnabled(ui, sheet), "and Next is disabled");
+        AddTypedName(ui, page, L"third.exe");
+        list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 2, "two operations");
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    ASSERT_EQ(2u, pages.sheet.m_operations.size());
+    EXPECT_EQ(2, opstest::ActionType(pages.sheet.m_operations[0]));
+    EXPECT_EQ((Names{L"first.exe", L"second.exe"}), CloseNames(pages.sheet.m_operations[0]));
+    EXPECT_EQ(Names{L"third.exe"}, CloseNames(pages.sheet.m_operations[1]));
+}
+
+TEST_F(ProcessPages, RefusedCloseOperationKeepsThePageAndItsRows)
+{
+    ProcessSheet pages(IDD_WIZ_PROCESS_CTRL);
+    pages.sheet.SetRack(rack_);
+    pages.sheet.m_trigger = NewTrigger(3);
+    Fail(L"ProcessControlAction.put_ProcessNames", E_FAIL);
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_PROCESS_CTRL);
+        HWND page = WaitPage(ui, sheet, IDD_WIZ_PROCESS_CTRL);
+        AddTypedName(ui, page, L"app.exe");
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+        ui.Settle();
+        ui.ExpectEq(ui.CurrentPageId(sheet), IDD_WIZ_PROCESS_CTRL, "the page stays");
+        ui.Expect(NameRows(ui, page) == Names{L"app.exe"}, "the rows stay");
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_TRUE(pages.sheet.m_operations.empty());
+}
+
+} // namespace
