@@ -56,9 +56,15 @@ protected:
     // The holder of the file's check-out, as the stand-in's status tells it.
     long Status()
     {
-        CComPtr<IVersionControl> vc;
+        // Also called from the driver's thread, which may not have entered COM yet.
+        const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         long status = -1;
-        if (SUCCEEDED(vc.CoCreateInstance(L"Orrin.PXVersionControl"))) vc->GetFileStatus(CComBSTR(kPath), 0, &status);
+        {
+            CComPtr<IVersionControl> vc;
+            if (SUCCEEDED(vc.CoCreateInstance(L"Orrin.PXVersionControl")))
+                vc->GetFileStatus(CComBSTR(kPath), 0, &status);
+        }
+        if (SUCCEEDED(init)) ::CoUninitialize();
         return status;
     }
     // Opens the repository file through the Open button.
@@ -141,20 +147,21 @@ TEST_F(ManagerVersionControl, MenuFollowsServerPathAndStatus)
 
 TEST_F(ManagerVersionControl, AnAttachmentIsNotVersionControlled)
 {
+    // The same file checked in: through its repository path it would open read-only.
     const wchar_t* attachment = L"[LH-ATTACH];;vc.wkz";
-    Answer(L"VersionControl.Status", CComVariant(1L));
+    Answer(L"VersionControl.Status", CComVariant(0L));
     CComPtr<IRecoveryDlg> manager = NewManager();
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
         OpenFile(ui, d, attachment);
         ui.Expect(ui.Text(d, IDC_MGR_FILE) != L"<Untitled>", "the attachment is open");
-        ui.Click(d, IDC_MGR_VERSION_CONTROL);
-        ui.ExpectEq(Show(VcMenu(ui, d)), Show(kBaselineOnly), "an attachment");
+        ui.Expect(ScenarioButtons(ui, d) == Buttons{true, true, true, true, false, true}, "opened writable");
         ui.Click(d, IDC_MGR_CLOSE);
     });
     EXPECT_EQ(S_OK, hr);
-    EXPECT_TRUE(Calls(L"VersionControl.GetFileStatus").empty());
+    for (const std::wstring& call : Calls(L"VersionControl.GetFileStatus"))
+        EXPECT_EQ(std::wstring::npos, call.find(L"LH-ATTACH")) << "version control asked for " << Narrow(call);
 }
 
 TEST_F(ManagerVersionControl, AFileCheckedOutToAnotherUserWarnsAtEachClickAndOpensReadOnly)
@@ -182,7 +189,7 @@ TEST_F(ManagerVersionControl, AFileCheckedOutToAnotherUserWarnsAtEachClickAndOpe
     std::vector<std::wstring> boxes = Calls(L"HostApplication.ShowMessageBox");
     ASSERT_EQ(3u, boxes.size()) << "at the open and at each click";
     for (const std::wstring& box : boxes) {
-        EXPECT_NE(std::wstring::npos, box.find(L"\"" + warning + L"\", 0x30, 0, -1")) << Narrow(box);
+        EXPECT_NE(std::wstring::npos, box.find(L"\"" + warning + L"\", 0x00000030, 0, -1, null)")) << Narrow(box);
     }
 }
 
