@@ -67,6 +67,13 @@ BEGIN_MESSAGE_MAP(RecDlg, CDialog)
     ON_BN_CLICKED(IDC_MGR_PASTE, OnPasteScenario)
     ON_COMMAND_RANGE(ID_MGR_RECENT_FIRST, ID_MGR_RECENT_LAST, OnRecentFileCommand)
     ON_COMMAND(ID_MGR_SAVE_AS, OnSaveAs)
+#if MENDPANE_EDITION != 8
+    ON_COMMAND(ID_MGR_CHECK_IN, OnCheckIn)
+    ON_COMMAND(ID_MGR_CHECK_OUT, OnCheckOut)
+    ON_COMMAND(ID_MGR_UNDO_CHECK_OUT, OnUndoCheckOut)
+    ON_COMMAND(ID_MGR_VERSION_HISTORY, OnVersionHistory)
+    ON_COMMAND(ID_MGR_BASELINE_HISTORY, OnBaselineHistory)
+#endif
 END_MESSAGE_MAP()
 
 RecDlg::RecDlg(CWnd* parent) : CDialog(IDD_RECOVERY_MANAGER, parent) {}
@@ -82,6 +89,9 @@ RecDlg::~RecDlg()
 void RecDlg::SetRack(IObjectRack* rack)
 {
     m_rack = rack;
+#if MENDPANE_EDITION != 8
+    m_scenarioVersionControl = std::make_unique<ScenarioVersionControl>(rack, &m_versionControlOwner);
+#endif
 }
 
 CString RecDlg::LoadText(UINT id) const
@@ -165,7 +175,7 @@ BOOL RecDlg::OnInitDialog()
         for (const RecentFile& entry : m_recentFiles) m_open.AddMenuItem(entry.commandId, entry.path, MF_ENABLED);
     }
 #if MENDPANE_EDITION != 8
-    // Version control comes with its own commands; until then its items stay disabled.
+    // All items stay disabled until the first recomputation (a click on the button's face, an open).
     m_versionControl.SetWindowText(LoadText(IDS_VERSION_CONTROL));
     for (UINT id : {ID_MGR_CHECK_OUT, ID_MGR_UNDO_CHECK_OUT, ID_MGR_CHECK_IN, ID_MGR_VERSION_HISTORY,
                     ID_MGR_BASELINE_HISTORY})
@@ -458,11 +468,6 @@ BOOL RecDlg::OnHelpInfo(HELPINFO*)
     return TRUE;
 }
 
-void RecDlg::OnVersionControl()
-{
-    // Version control is not offered yet: its items stay disabled.
-}
-
 // ---- layout -----------------------------------------------------------------------------------------------
 
 void RecDlg::OnSize(UINT type, int cx, int cy)
@@ -549,6 +554,7 @@ void RecDlg::OnCloseManager()
         if (answer == IDCANCEL) return;
         if (answer == IDYES && !SaveFile()) return;
     }
+    if constexpr (!edition::kIs8) OfferCheckIn();
     SaveRecentFiles();
     ResumeRecorder();
     if (m_locked) UnlockScenarioFile(m_lockedPath);

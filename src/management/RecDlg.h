@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "controls/DropDwnBtn.h"
 #include "controls/PellMFCToolTipControl.h"
 #include "management/RecoveryScenListCtrl.h"
+#include "management/ScenarioVersionControl.h"
 #include "ui/Framework.h"
 
 class RecDlg : public CDialog {
@@ -34,7 +36,8 @@ public:
     // ---- file commands ----
     void OnNewFile();
     void OnOpenFile();
-    void OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel);
+    // True only when the file was really opened.
+    bool OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel);
     bool BrowseScenarioFile(bool open, BSTR* path);
     void OnRecentFile(UINT commandId);
     bool LoadRecentFiles();
@@ -54,6 +57,21 @@ public:
     // Default extension of Save As: marked repository paths and absolute plain paths without any "." get
     // ".wkz"; a plain relative path is taken as typed.
     static CComBSTR WithDefaultExtension(const wchar_t* path);
+
+    // ---- version control (none in edition 8: these do nothing there) ----
+    bool IsVersionControlledFile(const wchar_t* path);
+    void UpdateVersionControlMenu();
+    void EnableVersionControlMenu(bool checkIn, bool checkOut, bool undoCheckOut, bool versionHistory,
+                                  bool baselineHistory);
+    void WarnCheckedOutByOther(const wchar_t* path);
+    void OfferCheckIn();
+    void RefreshTestScenarioList();
+    void OnCheckIn();
+    void OnCheckOut();
+    void OnUndoCheckOut();
+    void OnVersionHistory();
+    void OnBaselineHistory();
+    bool AskSaveBeforeCheckIn();
 
 protected:
     BOOL OnInitDialog() override;
@@ -77,6 +95,10 @@ protected:
     void OnSave();
     void OnSaveAs();
     void OnVersionControl();
+    // The reopen and version forms of Open: the path to lock and whether the file opens read-only.
+    void VersionControlledReopen(CComBSTR& pathToLock, bool& readOnly);
+    // Browse and recent files: read-only when the file is checked in or checked out to another user.
+    bool ReadOnlyByVersionControl(const wchar_t* path);
     void OnHelp();
     BOOL OnHelpInfo(HELPINFO* info);
     void OnRecentFileCommand(UINT id);
@@ -133,4 +155,17 @@ public:
     bool m_locked = false;
     // The path the lock was taken on (the manager releases exactly what it took).
     CComBSTR m_lockedPath;
+#if MENDPANE_EDITION != 8
+    // The wrapper reaches the dialog through this owner.
+    struct VersionControlOwner final : ScenarioVersionControlOwner {
+        explicit VersionControlOwner(RecDlg* dialog) : dialog(dialog) {}
+        bool OpenScenarioFile(long reopen, const wchar_t* version, const wchar_t* label) override;
+        void EnableVersionControlMenu(bool checkIn, bool checkOut, bool undoCheckOut, bool versionHistory,
+                                      bool baselineHistory) override;
+        RecDlg* dialog;
+    };
+    VersionControlOwner m_versionControlOwner{this};
+    // Made by SetRack.
+    std::unique_ptr<ScenarioVersionControl> m_scenarioVersionControl;
+#endif
 };

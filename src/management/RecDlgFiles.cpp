@@ -155,6 +155,7 @@ void RecDlg::OnNewFile()
 {
     if (!m_repository) return;
     if (!AskToSaveChanges()) return;
+    OfferCheckIn();
     if (FAILED(m_repository->Open(nullptr, 0))) return;
     CommitLock(CComBSTR(), false);
     // The scenarios waiting for the old file's save are not the new file's.
@@ -195,25 +196,31 @@ void RecDlg::OnOpenFile()
     OpenScenarioFile(0, nullptr, nullptr);
 }
 
-void RecDlg::OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel)
+bool RecDlg::OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel)
 {
     CComBSTR ownedVersion, ownedLabel; // the callee frees them
     ownedVersion.Attach(version);
     ownedLabel.Attach(versionLabel);
-    if (!m_repository) return;
-    if (reopen == 0 && !AskToSaveChanges()) return;
+    if (!m_repository) return false;
+    if (reopen == 0 && !AskToSaveChanges()) return false;
 
     CComBSTR fileToOpen, pathToLock;
     bool readOnly = false;
     if (reopen == 0 && !ownedVersion) {
         CComBSTR chosen;
-        if (!BrowseScenarioFile(true, &chosen)) return;
+        if (!BrowseScenarioFile(true, &chosen)) return false;
         pathToLock = chosen;
         CComBSTR resolved;
-        fileToOpen = SUCCEEDED(ResolveScenarioPath(chosen, &resolved)) && resolved.Length() > 0 ? resolved : chosen;
+        if (SUCCEEDED(ResolveScenarioPath(chosen, &resolved)) && resolved.Length() > 0) {
+            fileToOpen = resolved;
+            readOnly = ReadOnlyByVersionControl(chosen);
+        } else {
+            fileToOpen = chosen;
+        }
     } else {
         // Without version control the file is not one to lock: only the lock of the open file is kept.
         fileToOpen = m_fileText.GetString();
+        VersionControlledReopen(pathToLock, readOnly);
     }
 
     LockRecord record;
@@ -222,7 +229,7 @@ void RecDlg::OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel)
         HRESULT hr = LockScenarioFile(pathToLock, kLockKind, &record.info, &newLocked);
         if (FAILED(hr)) {
             if constexpr (!edition::kIs10) ShowLockFailure(record.info);
-            return;
+            return false;
         }
     }
 
@@ -237,7 +244,7 @@ void RecDlg::OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel)
     if (FAILED(hr)) {
         if (!IsSharingFailure(hr) || FAILED(openIt(true))) {
             AbandonLock(pathToLock, newLocked);
-            return;
+            return false;
         }
         ShowReadOnlyMessage();
         m_readOnly = true;
@@ -256,6 +263,8 @@ void RecDlg::OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel)
     EnableScenarioButtons(false);
     SelectRow(0);
     m_list.SetFocus();
+    UpdateVersionControlMenu();
+    return true;
 }
 
 // ---- recent files -----------------------------------------------------------------------------------------
@@ -346,10 +355,10 @@ void RecDlg::OnRecentFile(UINT commandId)
     }
     if (FAILED(hr)) return;
 
-    const bool readOnly = false;
+    const bool readOnly = ReadOnlyByVersionControl(path);
     LockRecord record;
     bool newLocked = false;
-    if (FAILED(LockScenarioFile(path, kLockKind, &record.info, &newLocked))) return;
+    if (!readOnly && FAILED(LockScenarioFile(path, kLockKind, &record.info, &newLocked))) return;
 
     hr = m_repository->Open(path, readOnly ? 1 : 0);
     if (FAILED(hr)) {
@@ -376,6 +385,7 @@ void RecDlg::OnRecentFile(UINT commandId)
     EnableScenarioButtons(false);
     SelectRow(0);
     m_list.SetFocus();
+    UpdateVersionControlMenu();
 }
 
 // ---- save -------------------------------------------------------------------------------------------------
@@ -442,6 +452,7 @@ bool RecDlg::SaveFileAs()
     UpdateData(FALSE);
     if (FAILED(lock)) ShowLockFailure(record.info);
     if (!WritePendingAssociations()) Message(IDS_ASSOCIATION_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    UpdateVersionControlMenu();
     return true;
 }
 

@@ -216,6 +216,8 @@ TEST_F(ManagerFiles, RepositoryFilesAreLockedWhileOpenAndEveryLockIsGivenBack)
     const std::wstring theirs = L"[PX];;theirs.wkz";
     const std::wstring saved = L"[PX];;saved";
     lockedPaths_ = {mine, theirs, saved + L".wkz"};
+    // Kept outside version control: repository files open writable (a checked-in file would open read-only).
+    Answer(L"VersionControl.UnderControl", CComVariant(0L));
     ::CreateDirectoryW((folder_ / L"Repository").c_str(), nullptr);
     WriteFile(L"Repository\\mine.wkz", {{L"Mine", kPopup, L""}});
     WriteFile(L"Repository\\theirs.wkz", {{L"Theirs", kCrash, L""}});
@@ -283,6 +285,7 @@ TEST_F(ManagerFiles, AFailedOpenGivesItsNewLockBack)
 {
     const std::wstring damaged = L"[PX];;damaged.wkz";
     lockedPaths_ = {damaged};
+    Answer(L"VersionControl.UnderControl", CComVariant(0L));
     TestFolder::WriteFile(folder_ / L"Repository\\damaged.wkz", "not a scenario file");
     NextFileDialog(damaged.c_str());
     CComPtr<IRecoveryDlg> manager = NewManager();
