@@ -1,5 +1,6 @@
 // The stand-ins' COM server: object map, class objects and registration through one registrar script.
 #include "Common.h"
+#include "Addins.h"
 #include "HostServices.h"
 #include "Rack.h"
 #include "Recovery.h"
@@ -36,6 +37,8 @@ BEGIN_OBJECT_MAP(g_objectMap)
     OBJECT_ENTRY(CLSID_StandinFunctionCallAction, standin::CFunctionCallAction)
     OBJECT_ENTRY(CLSID_StandinProcessControlAction, standin::CProcessControlAction)
     OBJECT_ENTRY(CLSID_StandinKeyboardAction, standin::CKeyboardAction)
+    OBJECT_ENTRY(CLSID_StandinAddinManager, standin::CAddinManager)
+    OBJECT_ENTRY(CLSID_StandinPropProviderList, standin::CPropProviderList)
 END_OBJECT_MAP()
 
 } // namespace

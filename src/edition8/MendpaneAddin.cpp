@@ -1,9 +1,94 @@
 #include "edition8/MendpaneAddin.h"
 
-STDMETHODIMP CMendpaneAddin::OnConnection(IUnknown* pAddinMgr, long)
+#include "com/ComError.h"
+#include "com/ComModule.h"
+#include "shared/BstrString.h"
+#include "subsystems/edition8_ids.h"
+
+namespace {
+
+constexpr wchar_t kFrameRack[] = L"FrameRack";
+constexpr wchar_t kProviderList[] = L"FRAME_PropProviderSettings";
+constexpr wchar_t kSpecifierProgId[] = L"Orrin.RecoveryPPSpecifier";
+constexpr wchar_t kManagerProgId[] = L"Orrin.RecoveryDlg";
+
+// Only the add-in's own group carries its command; the standard group (null) and every other are not its.
+bool IsOwnGroup(const GUID* group)
 {
-    if (!pAddinMgr) return E_INVALIDARG;
-    return E_NOTIMPL; // the host's add-in manager is not declared yet
+    return group && ::IsEqualGUID(*group, CGID_RecoveryAddin);
+}
+
+HINSTANCE ResourceInstance()
+{
+    CComModule* module = CComModule::Current();
+    return module ? module->GetResourceInstance() : nullptr;
+}
+
+template <class I>
+HRESULT RackObject(IObjectRack* rack, const wchar_t* name, CComPtr<I>& object)
+{
+    CComPtr<IUnknown> found;
+    GUID iid = __uuidof(I);
+    HRESULT hr = rack->GetObject(CBstrString(name), &iid, &found);
+    if (FAILED(hr) || !found)
+        return E_FAIL;
+    // The rack hands out the interface asked for; asking again keeps a wrong answer from being used as one.
+    hr = found->QueryInterface(__uuidof(I), reinterpret_cast<void**>(&object));
+    return SUCCEEDED(hr) && object ? S_OK : E_FAIL;
+}
+
+} // namespace
+
+STDMETHODIMP CMendpaneAddin::OnConnection(IUnknown* pAddinMgr, long cookie)
+{
+    return fw::ComGuard([&]() -> HRESULT {
+        if (!pAddinMgr)
+            return E_INVALIDARG;
+        CComQIPtr<IAddinManager> manager(pAddinMgr);
+        if (!manager)
+            return E_NOINTERFACE;
+        m_cookie = cookie;
+        // Without a rack the command could open nothing and the settings page could not be offered: the
+        // connection fails before the host is given a command.
+        if (!m_rack)
+            return E_FAIL;
+
+        // The host's answers to these three calls change nothing for the add-in.
+        CComQIPtr<IOleCommandTarget> target(static_cast<IUIAddIn*>(this));
+        manager->RegisterCommandTarget(m_cookie, ResourceInstance(), target);
+        CBstrString text;
+        text.LoadString(ResourceInstance(), IDS_ADDIN_MANAGER_COMMAND);
+        manager->SetCommandText(m_cookie, static_cast<long>(ID_RECOVERY_MANAGER), &CGID_RecoveryAddin, text);
+        manager->PlaceCommand(m_cookie, static_cast<long>(ID_RECOVERY_MANAGER), &CGID_RecoveryAddin,
+                              &GUID_AddinCommandArea, kAddinCommandPlacement, &GUID_AddinCommandAnchor, 0);
+
+        return ProvideSettingsPage();
+    });
+}
+
+HRESULT CMendpaneAddin::ProvideSettingsPage()
+{
+    CComPtr<IObjectRack> frameRack;
+    if (FAILED(RackObject(m_rack.p, kFrameRack, frameRack)))
+        return E_FAIL;
+
+    CComPtr<IObjectRackClient> client;
+    CLSID clsid{};
+    if (FAILED(::CLSIDFromProgID(kSpecifierProgId, &clsid)) || FAILED(client.CoCreateInstance(clsid)) || !client)
+        return E_FAIL;
+    if (FAILED(client->SetRack(m_rack)))
+        return E_FAIL;
+    CComPtr<IPellSpecifyPropertyPages> specifier;
+    if (FAILED(client->QueryInterface(IID_IPellSpecifyPropertyPages, reinterpret_cast<void**>(&specifier))) ||
+        !specifier)
+        return E_FAIL;
+    // Held from here on, whether the host takes it or not: a later rack reaches it.
+    m_specifier = specifier;
+
+    CComPtr<IPropProviderList> providers;
+    if (FAILED(RackObject(frameRack.p, kProviderList, providers)))
+        return E_FAIL;
+    return SUCCEEDED(providers->AddProvider(m_specifier)) ? S_OK : E_FAIL;
 }
 
 // Nothing is withdrawn: the command stays placed and the specifier stays with the host.
@@ -11,19 +96,43 @@ STDMETHODIMP CMendpaneAddin::OnDisconnection() { return S_OK; }
 STDMETHODIMP CMendpaneAddin::Activate(long) { return E_NOTIMPL; }
 STDMETHODIMP CMendpaneAddin::OnActivation() { return E_NOTIMPL; }
 STDMETHODIMP CMendpaneAddin::OnDeActivation() { return E_NOTIMPL; }
-STDMETHODIMP CMendpaneAddin::get_Name(VARIANT*) { return E_NOTIMPL; }
 
-STDMETHODIMP CMendpaneAddin::QueryStatus(const GUID*, ULONG cCmds, OLECMD prgCmds[], OLECMDTEXT*)
+STDMETHODIMP CMendpaneAddin::get_Name(VARIANT* pVal)
 {
-    // Only the first command is looked at: the host asks for one at a time.
-    if (cCmds >= 1 && prgCmds && prgCmds[0].cmdID == ID_RECOVERY_MANAGER)
-        prgCmds[0].cmdf |= OLECMDF_SUPPORTED | OLECMDF_ENABLED;
+    if (pVal)
+        ::VariantInit(pVal);
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CMendpaneAddin::QueryStatus(const GUID* pguidCmdGroup, ULONG cCmds, OLECMD prgCmds[], OLECMDTEXT* pCmdText)
+{
+    if (!prgCmds && cCmds > 0)
+        return E_POINTER;
+    if (!IsOwnGroup(pguidCmdGroup))
+        return OLECMDERR_E_UNKNOWNGROUP;
+    for (ULONG i = 0; i < cCmds; ++i) {
+        if (prgCmds[i].cmdID == ID_RECOVERY_MANAGER)
+            prgCmds[i].cmdf |= OLECMDF_SUPPORTED | OLECMDF_ENABLED;
+        else
+            prgCmds[i].cmdf = 0; // not one of the add-in's commands
+    }
+    // The host has the command's text from SetCommandText; there is none to give here.
+    if (pCmdText)
+        pCmdText->cwActual = 0;
     return S_OK;
 }
 
-STDMETHODIMP CMendpaneAddin::Exec(const GUID*, DWORD nCmdID, DWORD, VARIANT*, VARIANT*)
+STDMETHODIMP CMendpaneAddin::Exec(const GUID* pguidCmdGroup, DWORD nCmdID, DWORD, VARIANT*, VARIANT*)
 {
-    if (nCmdID == ID_RECOVERY_MANAGER) ShowRecoveryManager();
+    if (!IsOwnGroup(pguidCmdGroup))
+        return OLECMDERR_E_UNKNOWNGROUP;
+    if (nCmdID != ID_RECOVERY_MANAGER)
+        return OLECMDERR_E_NOTSUPPORTED;
+    // The manager tells its own failures; a manager that cannot be opened leaves nothing to tell.
+    fw::ComGuard([&] {
+        ShowRecoveryManager();
+        return S_OK;
+    });
     return S_OK;
 }
 
@@ -31,7 +140,8 @@ STDMETHODIMP CMendpaneAddin::SetRack(IObjectRack* pObjectRack)
 {
     if (m_specifier) {
         CComQIPtr<IObjectRackClient> client(m_specifier.p);
-        if (client) client->SetRack(pObjectRack);
+        if (client)
+            client->SetRack(pObjectRack);
     }
     m_rack = pObjectRack;
     return S_OK;
@@ -39,11 +149,16 @@ STDMETHODIMP CMendpaneAddin::SetRack(IObjectRack* pObjectRack)
 
 void CMendpaneAddin::ShowRecoveryManager()
 {
-    if (!m_rack) return;
+    if (!m_rack)
+        return;
     CComPtr<IObjectRackClient> client;
-    if (FAILED(client.CoCreateInstance(L"Orrin.RecoveryDlg", nullptr, CLSCTX_ALL)) || !client) return;
-    if (FAILED(client->SetRack(m_rack))) return;
+    CLSID clsid{};
+    if (FAILED(::CLSIDFromProgID(kManagerProgId, &clsid)) || FAILED(client.CoCreateInstance(clsid)) || !client)
+        return;
+    if (FAILED(client->SetRack(m_rack)))
+        return;
     CComQIPtr<IRecoveryDlg> manager(client.p);
-    if (!manager) return;
-    manager->DoModal(); // runs modally inside the host's Exec; its result is not needed
+    if (!manager)
+        return;
+    manager->DoModal(); // runs modally inside the host's Exec; it answers S_OK however it was closed
 }

@@ -6,6 +6,9 @@
 #include "shared/BstrString.h"
 #include "com/ComError.h"
 #include "shared/PathMarkers.h"
+#if MENDPANE_EDITION == 8
+#include "edition8/PXPathMarkers.h"
+#endif
 
 #include "resources/subsystems/shared_ids.h"
 
@@ -232,6 +235,11 @@ void GetRepositoryConnection(IUnknown** out)
 
 bool IsTestPathRelative(const wchar_t* path)
 {
+#if MENDPANE_EDITION == 8
+    // Repository paths, in their display or marked form, are never relative to the test.
+    if (IsRootMarkedPath(path) == 0 || GetPXPathKind(path) == 0)
+        return false;
+#endif
     const bool relative = path && ::PathIsRelativeW(path);
     CComPtr<IPluginManager> manager;
     GetPluginManager(&manager);
@@ -250,11 +258,24 @@ HRESULT ResolveScenarioPath(const wchar_t* path, BSTR* out)
         *out = CBstrString(path).Detach();
         return S_OK;
     }
+    CBstrString asked(path);
+#if MENDPANE_EDITION == 8
+    // The host resolves the display form of the older repository paths; a path that cannot be put in that
+    // form is asked for as it stands.
+    CBstrString shown;
+    if (IsRootMarkedPath(path) == 0) {
+        if (SUCCEEDED(MakeRepositoryDisplayPath(path, &shown)))
+            asked = std::move(shown);
+    } else if (GetPXPathKind(path) == 0) {
+        if (SUCCEEDED(ResolvePXPath(path, &shown)))
+            asked = std::move(shown);
+    }
+#endif
     CComPtr<IPluginManager> manager;
     GetPluginManager(&manager);
     if (!manager)
         return edition::kIs8 ? E_FAIL : E_UNEXPECTED;
-    HRESULT hr = manager->ResolvePath(CBstrString(path), out);
+    HRESULT hr = manager->ResolvePath(asked, out);
     if constexpr (edition::kIs8) {
         // The version-8 host answers an unresolvable path with an empty one.
         if (SUCCEEDED(hr) && ::SysStringLen(*out) == 0) {

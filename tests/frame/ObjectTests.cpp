@@ -745,32 +745,38 @@ TEST_F(Objects, AddinCommand)
     ASSERT_EQ(CoCreateInstance(kClsidMendpaneAddin, nullptr, CLSCTX_INPROC_SERVER, IID_IOleCommandTarget,
                                reinterpret_cast<void**>(&target)),
               S_OK);
+    // The add-in's command group; the add-in answers for no other.
+    const GUID group = {0xC792D2AB, 0xDC5D, 0x4934, {0xA4, 0x34, 0x2E, 0x4A, 0x77, 0xE2, 0x48, 0x5B}};
     struct Case {
         std::vector<OLECMD> commands;
         std::vector<DWORD> flagsAfter;
     } cases[] = {
         {{{129, 0}}, {OLECMDF_SUPPORTED | OLECMDF_ENABLED}},
         {{{129, OLECMDF_LATCHED}}, {OLECMDF_SUPPORTED | OLECMDF_ENABLED | OLECMDF_LATCHED}},
-        {{{130, 0}}, {0}},
-        {{{130, 0}, {129, 0}}, {0, 0}}, // only the first command is looked at
-        {{{129, 0}, {129, 0}}, {OLECMDF_SUPPORTED | OLECMDF_ENABLED, 0}},
+        {{{130, OLECMDF_ENABLED}}, {0}},
+        {{{130, 0}, {129, 0}}, {0, OLECMDF_SUPPORTED | OLECMDF_ENABLED}}, // every command is answered
+        {{{129, 0}, {129, 0}}, {OLECMDF_SUPPORTED | OLECMDF_ENABLED, OLECMDF_SUPPORTED | OLECMDF_ENABLED}},
     };
     for (Case& c : cases) {
-        EXPECT_EQ(target->QueryStatus(nullptr, static_cast<ULONG>(c.commands.size()), c.commands.data(), nullptr), S_OK);
+        EXPECT_EQ(target->QueryStatus(&group, static_cast<ULONG>(c.commands.size()), c.commands.data(), nullptr), S_OK);
         for (size_t i = 0; i < c.commands.size(); ++i) EXPECT_EQ(c.commands[i].cmdf, c.flagsAfter[i]) << i;
     }
     OLECMD untouched{129, 0};
-    EXPECT_EQ(target->QueryStatus(nullptr, 0, &untouched, nullptr), S_OK);
+    EXPECT_EQ(target->QueryStatus(&group, 0, &untouched, nullptr), S_OK);
+    EXPECT_EQ(untouched.cmdf, 0u);
+    EXPECT_EQ(target->QueryStatus(nullptr, 1, &untouched, nullptr), OLECMDERR_E_UNKNOWNGROUP);
     EXPECT_EQ(untouched.cmdf, 0u);
 
     // The command opens the manager on the add-in's rack, which the manager takes for its run.
     CountedRack rack;
-    EXPECT_EQ(target->Exec(nullptr, 129, 0, nullptr, nullptr), S_OK) << "without a rack nothing happens";
+    EXPECT_EQ(target->Exec(&group, 129, 0, nullptr, nullptr), S_OK) << "without a rack nothing happens";
     CComQIPtr<IObjectRackClient>(target.p)->SetRack(&rack);
     ULONG before = rack.peak;
-    EXPECT_EQ(target->Exec(nullptr, 130, 0, nullptr, nullptr), S_OK);
-    EXPECT_EQ(rack.peak, before) << "another command does nothing";
-    EXPECT_EQ(target->Exec(&GUID_NULL, 129, 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(target->Exec(&group, 130, 0, nullptr, nullptr), OLECMDERR_E_NOTSUPPORTED);
+    EXPECT_EQ(target->Exec(&GUID_NULL, 129, 0, nullptr, nullptr), OLECMDERR_E_UNKNOWNGROUP);
+    EXPECT_EQ(target->Exec(nullptr, 129, 0, nullptr, nullptr), OLECMDERR_E_UNKNOWNGROUP);
+    EXPECT_EQ(rack.peak, before) << "another command or group does nothing";
+    EXPECT_EQ(target->Exec(&group, 129, 0, nullptr, nullptr), S_OK);
     EXPECT_GT(rack.peak, before) << "the manager was given the rack";
     EXPECT_EQ(rack.refs, 1u) << "and let it go again";
 }
@@ -794,8 +800,7 @@ TEST_F(Objects, AddinInterfaceBeforeConnection)
     name.vt = VT_I2;
     name.iVal = 77;
     EXPECT_EQ(ui->get_Name(&name), E_NOTIMPL);
-    EXPECT_EQ(name.vt, VT_I2) << "the out value is not touched";
-    EXPECT_EQ(name.iVal, 77);
+    EXPECT_EQ(name.vt, VT_EMPTY) << "the out value is initialised";
 #endif
 }
 
