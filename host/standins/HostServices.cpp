@@ -74,7 +74,8 @@ HRESULT CRecordManager::PickedHierarchy(SAFEARRAY** objects)
     CComPtr<IUnknown> picked;
     picked.Attach(PickedObject());
     HRESULT answer = AnswerLong(L"Recorder.PickResult", picked ? S_OK : S_FALSE);
-    if (answer != S_OK || !picked) return answer == S_OK ? S_FALSE : answer;
+    // Another success code with a picked object comes with the objects, as a recorder may answer.
+    if (FAILED(answer) || !picked) return FAILED(answer) ? answer : S_FALSE;
     return fw::ComGuard([&] {
         // The picked object first, then each object that contains it.
         std::vector<CComPtr<IDispatch>> levels;
@@ -97,7 +98,7 @@ HRESULT CRecordManager::PickedHierarchy(SAFEARRAY** objects)
             }
         }
         *objects = table;
-        return S_OK;
+        return answer;
     });
 }
 
