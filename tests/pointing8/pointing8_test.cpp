@@ -313,4 +313,33 @@ TEST_F(Pointing8Test, ButtonPageTakesSFalseAndObjectSelectionHasNoParent)
     EXPECT_EQ(0, parent);
 }
 
+// The pop-up page tells the tester when the objects at the point hold no window, once its windows are back.
+TEST_F(Pointing8Test, PopupPickWithoutAWindowTellsTheTester)
+{
+    AppWindow app(L"Main", kAppPlace);
+    const POINT at = app.Centre();
+    OpenHost();
+    CComPtr<IStandinTestObject> field;
+    ASSERT_EQ(S_OK, script_->CreateTestObject(CComBSTR(L"Edit"), CComBSTR(L"user"), &field));
+    ASSERT_EQ(S_OK, script_->SetPickedObject(field));
+    ASSERT_EQ(S_OK, pointing_->QueuePick(at.x, at.y, 0));
+    HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
+        HWND sheet = WaitSheet(ui);
+        HWND page = ReachPage(ui, sheet, PageKind::kPopup);
+        const std::map<HWND, RECT> before = Chain(sheet);
+        ui.PostClick(page, IDC_WIZ_POINTING_HAND);
+        drv::MessageBoxInfo box = ui.WaitMessageBox();
+        ui.ExpectEq(box.caption, L"Vestrel Workbench", "message caption");
+        ui.ExpectEq(box.text, L"The object you selected does not support this operation.", "message text");
+        std::map<HWND, RECT> now = Chain(sheet);
+        bool back = now.size() == before.size();
+        for (const auto& [window, place] : before) back = back && SameRect(place, now[window]);
+        ui.Expect(back, "the windows are back before the message");
+        ui.Answer(box, IDOK);
+        ui.ExpectEq(ReadPage(ui, page, PageKind::kPopup), L"/", "the page is unchanged");
+        ui.PressWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(S_FALSE, hr);
+}
+
 } // namespace
