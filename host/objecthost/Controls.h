@@ -41,10 +41,12 @@ public:
 class CObjectSelection : public CComObjectRootEx<CComSingleThreadModel>,
                          public CComCoClass<CObjectSelection, &CLSID_StandinObjectSelection>,
                          public ScriptRegistered,
-                         public IObjectSelection {
+                         public IObjectSelection,
+                         public IObjectSelection8 {
 public:
     BEGIN_COM_MAP(CObjectSelection)
         COM_INTERFACE_ENTRY(IObjectSelection)
+        COM_INTERFACE_ENTRY(IObjectSelection8)
     END_COM_MAP()
 
     STDMETHOD(Reserved3)() override { return E_NOTIMPL; }

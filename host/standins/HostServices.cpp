@@ -84,7 +84,8 @@ HRESULT CRecordManager::PickedHierarchy(SAFEARRAY** objects)
             return S_OK;
         });
     }
-    if (answer != S_OK || !picked) return answer == S_OK ? S_FALSE : answer;
+    // Another success code with a picked object comes with the objects, as a recorder may answer.
+    if (FAILED(answer) || !picked) return FAILED(answer) ? answer : S_FALSE;
     return fw::ComGuard([&] {
         // The picked object first, then each object that contains it (read inside, not through the logged
         // property call).
@@ -107,7 +108,7 @@ HRESULT CRecordManager::PickedHierarchy(SAFEARRAY** objects)
             }
         }
         *objects = table;
-        return S_OK;
+        return answer;
     });
 }
 

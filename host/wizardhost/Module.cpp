@@ -15,6 +15,7 @@ BEGIN_OBJECT_MAP(g_objectMap)
     OBJECT_ENTRY(CLSID_WindowPicker, wizstandin::CWindowPicker)
     OBJECT_ENTRY(CLSID_SmartRegexpEditor, wizstandin::CRegexpEditor)
     OBJECT_ENTRY(CLSID_StandinScriptParser, wizstandin::CScriptParser)
+    OBJECT_ENTRY(CLSID_PellFinger, wizstandin::CPellFinger)
 END_OBJECT_MAP()
 
 } // namespace

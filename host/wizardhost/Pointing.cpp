@@ -1,6 +1,7 @@
 #include "Pointing.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace wizstandin {
@@ -10,14 +11,17 @@ struct QueuedPick {
     long x;
     long y;
     long cancelled;
+    HRESULT result = S_OK;
 };
 
 struct State {
     std::mutex lock;
     std::deque<QueuedPick> picks;
     std::set<HWND> visibleAtPick;
+    std::map<HWND, RECT> placesAtPick;
     long pickCount = 0;
     long editorFailures = 0;
+    long pointerFailures = 0;
 };
 
 State& Shared()
@@ -26,12 +30,20 @@ State& Shared()
     return state;
 }
 
+struct Seen {
+    std::set<HWND> visible;
+    std::map<HWND, RECT> places;
+};
+
 BOOL CALLBACK NoteVisible(HWND window, LPARAM param)
 {
     DWORD process = 0;
     ::GetWindowThreadProcessId(window, &process);
-    if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window))
-        reinterpret_cast<std::set<HWND>*>(param)->insert(window);
+    if (process != ::GetCurrentProcessId()) return TRUE;
+    Seen& seen = *reinterpret_cast<Seen*>(param);
+    if (::IsWindowVisible(window)) seen.visible.insert(window);
+    RECT place{};
+    if (::GetWindowRect(window, &place)) seen.places[window] = place;
     return TRUE;
 }
 
@@ -43,8 +55,10 @@ STDMETHODIMP CPointingScript::Reset()
     std::lock_guard<std::mutex> guard(s.lock);
     s.picks.clear();
     s.visibleAtPick.clear();
+    s.placesAtPick.clear();
     s.pickCount = 0;
     s.editorFailures = 0;
+    s.pointerFailures = 0;
     return S_OK;
 }
 
@@ -84,6 +98,49 @@ STDMETHODIMP CPointingScript::FailEditorCreation(long count)
     return S_OK;
 }
 
+STDMETHODIMP CPointingScript::QueueFailedPick(long x, long y, long hr)
+{
+    if (SUCCEEDED(hr)) return E_INVALIDARG;
+    return fw::ComGuard([&] {
+        State& s = Shared();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.picks.push_back({x, y, 0, static_cast<HRESULT>(hr)});
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPointingScript::GetRectAtPick(long window, long* left, long* top, long* right, long* bottom)
+{
+    if (!left || !top || !right || !bottom) return E_POINTER;
+    *left = *top = *right = *bottom = 0;
+    State& s = Shared();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto found = s.placesAtPick.find(static_cast<HWND>(LongToHandle(window)));
+    if (found == s.placesAtPick.end()) return E_INVALIDARG;
+    *left = found->second.left;
+    *top = found->second.top;
+    *right = found->second.right;
+    *bottom = found->second.bottom;
+    return S_OK;
+}
+
+STDMETHODIMP CPointingScript::FailPointerCreation(long count)
+{
+    State& s = Shared();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.pointerFailures = count < 0 ? 0 : count;
+    return S_OK;
+}
+
+HRESULT CPellFinger::FinalConstruct()
+{
+    State& s = Shared();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.pointerFailures <= 0) return S_OK;
+    --s.pointerFailures;
+    return E_FAIL;
+}
+
 bool TakeEditorFailure() noexcept
 {
     State& s = Shared();
@@ -101,21 +158,21 @@ STDMETHODIMP CWindowPicker::Pick(long* x, long* y, long* cancelled)
     *x = *y = 0;
     *cancelled = 1;
     return fw::ComGuard([&] {
-        std::set<HWND> visible;
-        ::EnumWindows(NoteVisible, reinterpret_cast<LPARAM>(&visible));
+        Seen seen;
+        ::EnumWindows(NoteVisible, reinterpret_cast<LPARAM>(&seen));
         State& s = Shared();
         std::lock_guard<std::mutex> guard(s.lock);
-        s.visibleAtPick.swap(visible);
+        s.visibleAtPick.swap(seen.visible);
+        s.placesAtPick.swap(seen.places);
         ++s.pickCount;
         // Without a queued point the tester pressed Escape.
-        if (!s.picks.empty()) {
-            QueuedPick pick = s.picks.front();
-            s.picks.pop_front();
-            *x = pick.x;
-            *y = pick.y;
-            *cancelled = pick.cancelled;
-        }
-        return S_OK;
+        if (s.picks.empty()) return S_OK;
+        QueuedPick pick = s.picks.front();
+        s.picks.pop_front();
+        *x = pick.x;
+        *y = pick.y;
+        *cancelled = pick.cancelled;
+        return pick.result;
     });
 }
 

@@ -35,6 +35,9 @@ public:
     STDMETHOD(GetPickCount)(long* count) override;
     STDMETHOD(WasVisibleAtPick)(long window, long* visible) override;
     STDMETHOD(FailEditorCreation)(long count) override;
+    STDMETHOD(QueueFailedPick)(long x, long y, long hr) override;
+    STDMETHOD(GetRectAtPick)(long window, long* left, long* top, long* right, long* bottom) override;
+    STDMETHOD(FailPointerCreation)(long count) override;
 };
 
 // The window picker: answers the next queued point, and notes which windows of the process were visible
@@ -54,6 +57,16 @@ public:
     STDMETHOD(Reserved6)() override { return E_NOTIMPL; }
     STDMETHOD(Pick)(long* x, long* y, long* cancelled) override;
     STDMETHOD(Prepare)(long delay) override;
+};
+
+// The version-8 pointer component: the same picker, reached by the ProgID "Orrin.PellFinger"; a creation
+// the test made fail refuses to be made.
+class CPellFinger : public CWindowPicker {
+public:
+    using _CreatorClass = fw::CComCreator2<fw::CComCreator<CComObject<CPellFinger>>,
+                                           fw::CComCreator<CComAggObject<CPellFinger>>>;
+    static const CLSID& WINAPI GetObjectCLSID() noexcept { return CLSID_PellFinger; }
+    HRESULT FinalConstruct();
 };
 
 // True (and one failure used up) when the next editor must fail to be created.

@@ -6,6 +6,8 @@
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
 #include "core/ModuleState.h"
+#include "edition8/PellFingerPointing.h"
+#include "frame/Edition.h"
 #include "subsystems/wizard_ids.h"
 #include "shared/HostServices.h"
 #include "shared/PellSafeArray.h"
@@ -110,6 +112,10 @@ void OperationClickPP::OnButtonLabelChoice()
 
 void OperationClickPP::OnPointingHand()
 {
+    if constexpr (edition::kIs8) {
+        PointWithPellFinger();
+        return;
+    }
     SAFEARRAY* picked = nullptr;
     HRESULT hr = E_FAIL;
     {
@@ -132,6 +138,28 @@ void OperationClickPP::OnPointingHand()
     result.Attach(picked, true);
     if (hr != S_OK) return;
     ListButtonsOfPick(result.Detach());
+}
+
+void OperationClickPP::PointWithPellFinger()
+{
+    // The pointer component's procedure is built into edition 8 alone.
+    if constexpr (edition::kIs8) {
+        CPellSafeArray objects;
+        edition8::PointWithPellFinger(m_hWnd, [&](POINT at) {
+            WizardPS* sheet = GetWizardSheet();
+            CComPtr<IRecordManagerPicking> recorder =
+                sheet ? sheet->RackObject<IRecordManagerPicking>(L"RecordMgr") : CComPtr<IRecordManagerPicking>();
+            if (!recorder) return;
+            SAFEARRAY* found = nullptr;
+            const HRESULT hr = recorder->GetObjectsAtPoint(&found, at.x, at.y);
+            CPellSafeArray answer;
+            answer.Attach(found, true);
+            // S_FALSE with objects counts as a pick; a failed query, or one that found nothing, picked nothing.
+            if (FAILED(hr) || !answer.m_psa || answer.GetRowCount() <= 0) return;
+            objects.Attach(answer.Detach(), true);
+        });
+        if (objects.m_psa) ListButtonsOfPick(objects.Detach());
+    }
 }
 
 void OperationClickPP::ListButtonsOfPick(SAFEARRAY* picked)

@@ -21,6 +21,8 @@ protected:
     void OnButtonLabelChoice();
     void OnEnterEscapeChoice();
     void OnPointingHand();
+    // Edition 8: the pick through the host's pointer component.
+    void PointWithPellFinger();
     void OnHelp();
 
     // Fills the label list from the window the tester pointed at (the recorder's pick result).

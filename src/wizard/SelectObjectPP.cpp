@@ -6,6 +6,7 @@
 #include "com/ComError.h"
 #include "com/ComVariant.h"
 #include "core/ModuleState.h"
+#include "edition8/PellFingerPointing.h"
 #include "frame/Edition.h"
 #include "shared/BstrString.h"
 #include "shared/HostServices.h"
@@ -179,6 +180,10 @@ void SelectObjectPP::LoadHierarchyFromTrigger()
 void SelectObjectPP::OnPointingHand()
 {
     if (!m_tree) return;
+    if constexpr (edition::kIs8) {
+        PointWithPellFinger();
+        return;
+    }
     CPellSafeArray picked;
     HRESULT hr = E_FAIL;
     {
@@ -219,4 +224,69 @@ void SelectObjectPP::OnPointingHand()
     sheet->m_hierarchy.Destroy();
     sheet->m_hierarchy.Attach(result.Detach(), true);
     SetPageComplete(true);
+}
+
+HRESULT SelectObjectPP::QueryRecordMgr(POINT at, SAFEARRAY** objects)
+{
+    if (!objects) return E_INVALIDARG;
+    *objects = nullptr;
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet || !sheet->m_rack) return E_FAIL;
+    CComPtr<IUnknown> object;
+    GUID iid = IID_IRecordManagerPicking;
+    HRESULT hr = sheet->m_rack->GetObject(CComBSTR(L"RecordMgr"), &iid, &object);
+    if (FAILED(hr)) return hr;
+    CComQIPtr<IRecordManagerPicking> recorder(object.p);
+    if (!recorder) return E_FAIL;
+    SAFEARRAY* found = nullptr;
+    hr = recorder->GetObjectsAtPoint(&found, at.x, at.y);
+    CPellSafeArray answer;
+    answer.Attach(found, true);
+    if (FAILED(hr)) return hr;
+    *objects = answer.Detach();
+    return S_OK;
+}
+
+void SelectObjectPP::PointWithPellFinger()
+{
+    // The pointer component's procedure is built into edition 8 alone.
+    if constexpr (edition::kIs8) {
+        CPellSafeArray picked;
+        HRESULT hr = E_FAIL;
+        edition8::PointWithPellFinger(m_hWnd, [&](POINT at) {
+            SAFEARRAY* objects = nullptr;
+            hr = QueryRecordMgr(at, &objects);
+            picked.Attach(objects, true);
+        });
+        // A failed query, or one that found nothing, picked nothing.
+        if (FAILED(hr) || !picked.m_psa || picked.GetRowCount() <= 0) return;
+
+        CComPtr<IObjectSelection8> selection;
+        CLSID clsid{};
+        if (FAILED(::CLSIDFromProgID(L"Orrin.ObjectSelection", &clsid)) ||
+            FAILED(selection.CoCreateInstance(clsid, nullptr, CLSCTX_ALL)) || !selection)
+            return;
+        WizardPS* sheet = GetWizardSheet();
+        if (!sheet || !sheet->m_rack) return;
+        CBstrString title;
+        title.LoadModuleString(IDS_WIZ_OBJECT_SELECTION_TITLE);
+        ReverseArrayRows(picked);
+        // The version-8 selection is not given a parent window.
+        CComVariant detail;
+        short chosen = 0;
+        if (FAILED(selection->SelectObject(picked.m_psa, title, CComBSTR(kSelectionHelp), sheet->m_rack, &detail,
+                                           &chosen)) ||
+            chosen <= 0)
+            return;
+
+        SAFEARRAY* hierarchy = picked.Detach();
+        hr = AttachRackToHierarchy(&hierarchy, chosen);
+        CPellSafeArray result;
+        result.Attach(hierarchy, true);
+        if (FAILED(hr)) return;
+        if (FAILED(m_tree->SetHierarchy(result.m_psa))) return;
+        sheet->m_hierarchy.Destroy();
+        sheet->m_hierarchy.Attach(result.Detach(), true);
+        SetPageComplete(true);
+    }
 }

@@ -26,6 +26,10 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnPointingHand();
+    // Edition 8: the pick through the host's pointer component, the recorder asked for the objects at the
+    // clicked point.
+    void PointWithPellFinger();
+    HRESULT QueryRecordMgr(POINT at, SAFEARRAY** objects);
     void OnHelp();
 
     HRESULT QueryRecordMgr(SAFEARRAY** hierarchy);

@@ -2,6 +2,7 @@
 
 #include "com/ComBSTR.h"
 #include "core/ModuleState.h"
+#include "edition8/PellFingerPointing.h"
 #include "frame/Edition.h"
 #include "subsystems/wizard_ids.h"
 #include "shared/HostServices.h"
@@ -289,6 +290,10 @@ BOOL SelectPopupPP::PreTranslateMessage(MSG* msg)
 
 void SelectPopupPP::OnPointingHand()
 {
+    if constexpr (edition::kIs8) {
+        PointWithPellFinger();
+        return;
+    }
     CComPtr<IWindowPicker> picker;
     if (FAILED(picker.CoCreateInstance(CLSID_WindowPicker, nullptr, CLSCTX_INPROC_SERVER)) || !picker) return;
 
@@ -318,7 +323,37 @@ void SelectPopupPP::OnPointingHand()
         if (HWND host = GetHostWindowHandle()) PellSetForegroundWindow(host);
     }
     if (cancelled || !haveRecorder) return;
+    TakePickedWindow(objects, pointed);
+}
 
+void SelectPopupPP::PointWithPellFinger()
+{
+    // The pointer component's procedure is built into edition 8 alone.
+    if constexpr (edition::kIs8) {
+        CPellSafeArray objects;
+        HWND pointed = nullptr;
+        bool picked = false;
+        edition8::PointWithPellFinger(m_hWnd, [&](POINT at) {
+            WizardPS* sheet = GetWizardSheet();
+            CComPtr<IRecordManagerPicking> recorder =
+                sheet ? sheet->RackObject<IRecordManagerPicking>(L"RecordMgr") : CComPtr<IRecordManagerPicking>();
+            if (!recorder) return;
+            SAFEARRAY* found = nullptr;
+            const HRESULT hr = recorder->GetObjectsAtPoint(&found, at.x, at.y);
+            CPellSafeArray answer;
+            answer.Attach(found, true);
+            // A failed query, or one that found nothing, picked nothing.
+            if (FAILED(hr) || !answer.m_psa || answer.GetRowCount() <= 0) return;
+            objects.Attach(answer.Detach(), true);
+            pointed = ::WindowFromPoint(at);
+            picked = true;
+        });
+        if (picked) TakePickedWindow(objects, pointed);
+    }
+}
+
+void SelectPopupPP::TakePickedWindow(const CPellSafeArray& objects, HWND pointed)
+{
     CComPtr<ITestObjectButtons> window = FirstWindowWithText(objects);
     if (!window) {
         CString text, caption;

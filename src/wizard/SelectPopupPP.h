@@ -6,6 +6,7 @@
 #include "WizardHostContracts.h"
 #include "com/ComPtr.h"
 #include "ui/AxHost.h"
+#include "shared/PellSafeArray.h"
 #include "ui/Controls.h"
 #include "wizard/WizardPPBase.h"
 
@@ -29,6 +30,10 @@ protected:
     LRESULT OnWizardNext() override;
 
     void OnPointingHand();
+    // Edition 8: the pick through the host's pointer component.
+    void PointWithPellFinger();
+    // Fills the title and the text from the recorder's objects and the window under the point.
+    void TakePickedWindow(const CPellSafeArray& objects, HWND pointed);
     void OnTitleCheck();
     void OnTextCheck();
     void OnTitleRegularExpression();

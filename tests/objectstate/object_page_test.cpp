@@ -3,6 +3,8 @@
 // walks up the parents that end on a cycle or an unreadable parent.
 #include "os_support.h"
 
+#include "edition8_points.h"
+
 #include "wizard/SelectObjectPP.h"
 #include "wizard/WizardPS.h"
 
@@ -20,6 +22,7 @@ protected:
         if (HasFatalFailure()) return;
         MakeApplication();
         ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
+        QueuePointsForEdition8(8);
     }
     void Choose(short row) { ASSERT_EQ(S_OK, controls_->QueueChoice(row)); }
 };
@@ -61,7 +64,8 @@ TEST_F(ObjectPageTest, PickAndChoiceFillTheTreeOutermostFirst)
     EXPECT_STREQ(edition::kIs11 ? L"und_obj_sel_dialog.htm" : L"OS_Object_State.htm", topic);
     EXPECT_STREQ(L"Window:Main|Dialog:Login|Button:OK", objects);
     EXPECT_EQ(1, withRack);
-    EXPECT_NE(0, parent);
+    // Edition 8 shows its selection without a parent window.
+    EXPECT_EQ(edition::kIs8, parent == 0);
 }
 
 TEST_F(ObjectPageTest, CancelledPickOrChoiceChangesNothing)

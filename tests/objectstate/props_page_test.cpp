@@ -4,6 +4,8 @@
 // scenario from the welcome page to Finish, stored and read again.
 #include "os_support.h"
 
+#include "edition8_points.h"
+
 #include "wizard/WizardPS.h"
 
 namespace {
@@ -21,6 +23,7 @@ protected:
         MakeApplication();
         ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
         ASSERT_EQ(S_OK, controls_->QueueChoice(3));
+        QueuePointsForEdition8(8);
     }
     // From the welcome page over the pick to the properties page.
     static HWND GoToPropsPage(drv::Ui& ui, HWND sheet)

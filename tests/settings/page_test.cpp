@@ -76,7 +76,7 @@ TEST_F(PageTest, ActivationComboFollowsEnabledAndTheFirstEntry)
     } cases[] = {
         {"on every step", CComVariant(1L), L"ffffffff", 0},
         {"on error", CComVariant(1L), L"1", 1},
-        {"VT_I2 reads like VT_I4", CComVariant(static_cast<short>(1)), L"ffffffff", 0},
+        {"VT_I2 reads like VT_I4", [] { CComVariant v; v.vt = VT_I2; v.iVal = 1; return v; }(), L"ffffffff", 0},
         {"Enabled 0 is never", CComVariant(0L), L"ffffffff", 2},
         {"only the low 16 bits count", CComVariant(0x10000L), L"1", 2},
         {"empty list", CComVariant(1L), nullptr, 1},

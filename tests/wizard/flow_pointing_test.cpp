@@ -58,6 +58,7 @@ protected:
 
 TEST_F(PointingTest, PickTakesTheWindowsCaptionAndText)
 {
+    if (edition::kIs8) GTEST_SKIP() << "edition 8 moves its own windows away and picks nothing without objects (pointing8 tests)";
     AppWindow app(L"Login failed", kAppPlace);
     PrepareApplicationWindow(L"Login failed", L"Wrong password.\nTry again.");
     QueuePickAt(app.Centre());
@@ -150,6 +151,7 @@ TEST_F(PointingTest, CancelledPickOrMissingRecorderChangesNothing)
 
 TEST_F(PointingTest, PickWithoutAWindowTextTellsTheTester)
 {
+    if (edition::kIs8) GTEST_SKIP() << "edition 8 moves its own windows away and picks nothing without objects (pointing8 tests)";
     struct Case {
         const char* what;
         bool plainObject;
@@ -197,6 +199,7 @@ TEST_F(PointingTest, PickWithoutAWindowTextTellsTheTester)
 
 TEST_F(PointingTest, HostWindowsAreHiddenOnlyWhileThePickRuns)
 {
+    if (edition::kIs8) GTEST_SKIP() << "edition 8 moves its own windows away and picks nothing without objects (pointing8 tests)";
     // The host's main window lives in this process, as the host's windows do when the wizard runs in place.
     AppWindow host(L"Vestrel Workbench - Test1", RECT{500, 40, 900, 340});
     Answer(L"HostApp.WindowHandle", CComVariant(static_cast<long>(HandleToLong(host.hwnd()))));

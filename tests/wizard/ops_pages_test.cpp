@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "edition8_points.h"
 #include "ops_support.h"
 #include "subsystems/wizard_ids.h"
 #include "support/DialogDriver.h"
@@ -414,6 +415,7 @@ protected:
             ASSERT_EQ(S_OK, window_->AddChild(CComBSTR(L"Button"), CComBSTR(label), &button));
             buttons_.push_back(button);
         }
+        QueuePointsForEdition8(16);
     }
     void Pick(IUnknown* object) { ASSERT_EQ(S_OK, script_->SetPickedObject(object)); }
 
@@ -532,7 +534,8 @@ TEST_F(ButtonPicking, AFailedOrMissingPickChangesNothing)
         if (c.pickNothing) {
             ASSERT_EQ(S_OK, script_->SetPickedObject(nullptr));
         }
-        if (FAILED(c.pickFailure)) Fail(L"Recorder.PickObject", c.pickFailure, 1);
+        if (FAILED(c.pickFailure))
+            Fail(edition::kIs8 ? L"Recorder.GetObjectsAtPoint" : L"Recorder.PickObject", c.pickFailure, 1);
         OpsSheet second(IDD_WIZ_OPERATION_CLICK);
         second.sheet.m_trigger = NewTrigger(1);
         if (c.withRecorder) second.sheet.SetRack(rack_);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "edition8_points.h"
 #include "flow_support.h"
 #include "ops_support.h"
 #include "ui/Wnd.h"
@@ -79,6 +80,7 @@ protected:
             if (!retry_) retry_ = button;
         }
         ASSERT_EQ(S_OK, script_->SetPickedObject(retry_));
+        QueuePointsForEdition8(8);
     }
 
     static HWND Next(drv::Ui& ui, HWND sheet, int expected)
