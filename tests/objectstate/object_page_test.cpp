@@ -124,9 +124,14 @@ TEST_F(ObjectPageTest, EditShowsTheStoredObjectsHierarchy)
 
 TEST_F(ObjectPageTest, PickedChainWithACycleEnds)
 {
-    // The window claims the button as its parent: the recorder's chain repeats until its own bound.
+    // The window claims the button as its parent. The recorder walks the real containers, so the pick of a
+    // label inside the button gives four rows: the walk up from the button has room for a fourth level and
+    // must end on the cycle, not on that room.
+    CComPtr<IStandinTestObject> label;
+    ASSERT_EQ(S_OK, button_->AddChild(CComBSTR(L"Static"), CComBSTR(L"Caption"), &label));
+    ASSERT_EQ(S_OK, script_->SetPickedObject(label));
     ASSERT_EQ(S_OK, window_->SetProperty(CComBSTR(L"parent"), AsObject(button_), 0, 0));
-    Choose(64); // the last row of the reversed chain: the picked button
+    Choose(3); // the button, third row of the reversed chain
     std::vector<std::wstring> levels;
     Run(NewWizard(), [&](drv::Ui& ui) {
         HWND sheet = WaitSheet(ui);

@@ -107,6 +107,8 @@ TEST_F(CommandsTest, AddSkipsWhatIsAlreadyAssociatedAndSelectsTheLastAdded)
     const std::wstring sameFile = folder_.Path() + L"\\.\\samples.wkz";
     session_->QueueAnswer(CComBSTR(L"FileDialog.Result"), CComVariant(static_cast<long>(S_OK)));
     session_->QueueAnswer(CComBSTR(L"FileDialog.Path"), CComVariant(sameFile.c_str()));
+    // The duplicate is told in the host's message box.
+    session_->QueueAnswer(CComBSTR(L"MessageBox.Result"), CComVariant(static_cast<long>(IDOK)));
     ClearCalls();
     RunSheet([&](drv::Ui& ui, HWND sheet) {
         HWND page = WaitRecoveryPage(ui, sheet);
@@ -143,6 +145,8 @@ TEST_F(CommandsTest, AddThatAddsNothingLeavesThePageClean)
         SCOPED_TRACE(cancel ? "cancelled" : "only duplicates");
         session_->QueueAnswer(CComBSTR(L"FileDialog.Result"), CComVariant(static_cast<long>(S_OK)));
         session_->QueueAnswer(CComBSTR(L"FileDialog.Path"), CComVariant(file_.c_str()));
+        // Only the duplicate is told in the host's message box.
+        if (!cancel) session_->QueueAnswer(CComBSTR(L"MessageBox.Result"), CComVariant(static_cast<long>(IDOK)));
         ClearCalls();
         RunSheet([&](drv::Ui& ui, HWND sheet) {
             HWND page = WaitRecoveryPage(ui, sheet);
@@ -343,6 +347,7 @@ TEST_F(CommandsTest, FilePathCorrections)
 TEST_F(CommandsTest, APathThatMakesADuplicateIsRefused)
 {
     PutList(Entry(file_, kPopUp, true, L"1") + Entry(missing_, kPopUp, true, L"1"));
+    session_->QueueAnswer(CComBSTR(L"MessageBox.Result"), CComVariant(static_cast<long>(IDOK)));
     ClearCalls();
     RunSheet([&](drv::Ui& ui, HWND sheet) {
         HWND page = WaitRecoveryPage(ui, sheet);

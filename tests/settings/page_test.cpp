@@ -340,6 +340,7 @@ TEST_F(PageTest, SetAsDefaultCopiesTheSettingAndReportsItsFailure)
         ClickCheckBox(ui, page, 0);
         ui.Expect(ui.Enabled(page, kSetAsDefault), "a change turns it on");
         session_.Inject(L"TestOptions.SetValue:", E_ACCESSDENIED, -1);
+        session_->QueueAnswer(CComBSTR(L"MessageBox.Result"), CComVariant(static_cast<long>(IDOK)));
         ClearCalls();
         ui.Click(page, kSetAsDefault);
         ui.Expect(ui.Enabled(page, kSetAsDefault), "stays on after a failure");
