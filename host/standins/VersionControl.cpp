@@ -31,10 +31,15 @@ void ClearOut(VARIANT* value)
 constexpr HRESULT kHeldByOther = STG_E_LOCKVIOLATION;
 constexpr HRESULT kNotCheckedOut = HRESULT_FROM_WIN32(ERROR_NOT_LOCKED);
 
+// The rack calls are known before the first component exists, so a test may inject into them up front.
+[[maybe_unused]] const bool kRackCallsKnown =
+    (RegisterMethod(L"VersionControl.SetRack"), RegisterMethod(L"VersionControl.GetRack"), true);
+
 } // namespace
 
 HRESULT CVersionControl::FinalConstruct()
 {
+    STANDIN_KNOWN_METHOD("VersionControl.Create");
     Call call(L"VersionControl.Create");
     return call.Failure();
 }
@@ -141,6 +146,7 @@ STDMETHODIMP CVersionControl::SetServerConnection(IUnknown* connection)
 
 HRESULT CHistoryDialogInitiator::FinalConstruct()
 {
+    STANDIN_KNOWN_METHOD("HistoryDialog.Create");
     Call call(L"HistoryDialog.Create");
     return call.Failure();
 }
