@@ -66,7 +66,7 @@ bool CrashWalk::Fill(HWND page, int pageId)
         Click(page, IDC_WIZ_OPTION_NEXT_STEP);
         return true;
     case IDD_WIZ_DESCRIPTION:
-        Type(page, IDC_WIZ_SCENARIO_NAME, L"Editor crash");
+        Type(page, IDC_WIZ_SCENARIO_NAME, ScenarioName().c_str());
         Type(page, IDC_WIZ_DESCRIPTION, L"Closes what is left of the editor when it crashes.");
         return true;
     case IDD_WIZ_SUMMARY:

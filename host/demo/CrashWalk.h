@@ -7,6 +7,7 @@
 class CrashWalk : public WizardWalk {
 public:
     CrashWalk(std::wstring folder, HWND mainWindow);
+    std::wstring ScenarioName() const override { return L"Editor crash"; }
 
 protected:
     bool Fill(HWND page, int pageId) override;

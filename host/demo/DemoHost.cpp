@@ -334,7 +334,7 @@ int RunDemo(const Options& options)
                 if (made && !name.empty()) repository->AddScenario(made, CComBSTR(name.c_str()), 0);
             }
             long stored = 0;
-            if (repository) repository->ScenarioExists(CComBSTR(L"Login failure"), &stored);
+            if (repository) repository->ScenarioExists(CComBSTR(walk->ScenarioName().c_str()), &stored);
             std::wstring why;
             if (!walk->Stall().empty())
                 why = walk->Stall();
@@ -343,7 +343,7 @@ int RunDemo(const Options& options)
             else if (hr != S_OK)
                 why = L"Finish did not end the wizard with S_OK";
             else if (!stored)
-                why = L"the scenario file holds no scenario \"Login failure\"";
+                why = L"the scenario file holds no scenario \"" + walk->ScenarioName() + L"\"";
             if (!why.empty()) {
                 Report(L"demo host: the wizard walk did not reach Finish with a stored scenario: %ls\n", why.c_str());
                 walkFailed = true;

@@ -170,7 +170,7 @@ bool WizardWalk::Fill(HWND page, int pageId)
         Click(page, IDC_WIZ_OPTION_RESTART_RUN);
         return true;
     case IDD_WIZ_DESCRIPTION:
-        SetValue(page, IDC_WIZ_SCENARIO_NAME, 0, L"Login failure");
+        SetValue(page, IDC_WIZ_SCENARIO_NAME, 0, ScenarioName().c_str());
         SetValue(page, IDC_WIZ_DESCRIPTION, 0, L"Closes the login error message and restarts the run.");
         return true;
     case IDD_WIZ_SUMMARY:

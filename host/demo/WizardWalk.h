@@ -23,6 +23,8 @@ public:
     bool Finished() const noexcept { return finished_; }
     // Why the walk gave up (empty while it has not).
     const std::wstring& Stall() const noexcept { return stall_; }
+    // The name the road gives its scenario on the description page.
+    virtual std::wstring ScenarioName() const { return L"Login failure"; }
 
 protected:
     // Fills in the page as the road wants it; false for a page the road does not pass.

@@ -172,23 +172,25 @@ TEST_F(HarnessTest, ThePickAnswersEveryResultTheProductHandles)
     CComPtr<IStandinTestObject> window, button;
     ASSERT_EQ(S_OK, script_->CreateTestObject(CComBSTR(L"Window"), CComBSTR(L"Main"), &window));
     ASSERT_EQ(S_OK, window->AddChild(CComBSTR(L"Button"), CComBSTR(L"OK"), &button));
-    ASSERT_EQ(S_OK, script_->SetPickedObject(button));
     struct Case {
         const char* name;
         HRESULT result; // "Recorder.PickResult"; S_OK: not set
         const wchar_t* array; // "Recorder.PickArray"; null: not set
         HRESULT expected;
         long rows; // -1: no array
+        bool picked = true; // the button is the picked object
     } cases[] = {
         {"the picked hierarchy", S_OK, nullptr, S_OK, 2},
         {"success without an array", S_OK, L"none", S_OK, -1},
         {"an empty array", S_OK, L"empty", S_OK, 0},
-        {"nothing picked", S_FALSE, nullptr, S_FALSE, -1},
+        {"nothing picked", S_FALSE, nullptr, S_FALSE, -1, false},
+        {"another success code with a picked object", S_FALSE, nullptr, S_FALSE, 2},
         {"a failure", E_ABORT, nullptr, E_ABORT, -1},
         {"a failure with an array key", E_ABORT, L"empty", E_ABORT, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, script_->SetPickedObject(c.picked ? button.p : nullptr));
         script_->SetAnswer(CComBSTR(L"Recorder.PickResult"), c.result == S_OK ? CComVariant() : CComVariant(static_cast<long>(c.result)));
         script_->SetAnswer(CComBSTR(L"Recorder.PickArray"), c.array ? CComVariant(c.array) : CComVariant());
         for (int way = 0; way < 2; ++way) {
