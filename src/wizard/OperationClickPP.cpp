@@ -145,6 +145,7 @@ void OperationClickPP::PointWithPellFinger()
     // The pointer component's procedure is built into edition 8 alone.
     if constexpr (edition::kIs8) {
         CPellSafeArray objects;
+        bool answered = false;
         edition8::PointWithPellFinger(m_hWnd, [&](POINT at) {
             WizardPS* sheet = GetWizardSheet();
             CComPtr<IRecordManagerPicking> recorder =
@@ -154,11 +155,15 @@ void OperationClickPP::PointWithPellFinger()
             const HRESULT hr = recorder->GetObjectsAtPoint(&found, at.x, at.y);
             CPellSafeArray answer;
             answer.Attach(found, true);
-            // S_FALSE with objects counts as a pick; a failed query, or one that found nothing, picked nothing.
-            if (FAILED(hr) || !answer.m_psa || answer.GetRowCount() <= 0) return;
-            objects.Attach(answer.Detach(), true);
+            // A failed query picked nothing; S_FALSE counts as a pick only with objects. A plain success goes
+            // on even without objects, so the tester is told the window has no buttons.
+            if (FAILED(hr)) return;
+            const bool hasRows = answer.m_psa && answer.GetRowCount() > 0;
+            if (hr != S_OK && !hasRows) return;
+            if (hasRows) objects.Attach(answer.Detach(), true);
+            answered = true;
         });
-        if (objects.m_psa) ListButtonsOfPick(objects.Detach());
+        if (answered) ListButtonsOfPick(objects.Detach());
     }
 }
 

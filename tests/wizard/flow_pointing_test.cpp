@@ -308,6 +308,7 @@ TEST_F(PointingTest, PageWithoutEditorsStaysIncompleteAndSurvivesAPick)
 
 TEST_F(PointingTest, HostWindowsComeBackWhenACallFailsWhilePointing)
 {
+    if (edition::kIs8) GTEST_SKIP() << "edition 8 moves its own windows away and picks nothing without objects (pointing8 tests)";
     AppWindow host(L"Vestrel Workbench - Test1", RECT{500, 40, 900, 340});
     Answer(L"HostApp.WindowHandle", CComVariant(static_cast<long>(HandleToLong(host.hwnd()))));
     AppWindow target(L"Login", RECT{100, 100, 300, 200});

@@ -130,6 +130,7 @@ TEST_F(FunctionPage, NewFunctionIsWrittenIntoTheLibraryAtFinish)
 // does not list, a name the script cannot declare, and a text that declares another name are refused too.
 TEST_F(FunctionPage, NewFunctionNamesAreChecked)
 {
+    Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
     struct Case {
         const char* what;
         const wchar_t* name;
@@ -184,6 +185,7 @@ TEST_F(FunctionPage, NewFunctionNamesAreChecked)
 // why. Without functions the page stays incomplete.
 TEST_F(FunctionPage, LibraryThatCannotBeLockedOffersOnlyItsFunctions)
 {
+    Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
     struct Case {
         const char* what;
         bool lockedByOther;
@@ -238,6 +240,7 @@ TEST_F(FunctionPage, LibraryThatCannotBeLockedOffersOnlyItsFunctions)
 // of its own in the way, and every library it opened is given up when the wizard closes.
 TEST_F(FunctionPage, LibraryOpenedAgainIsTheOneAlreadyOpen)
 {
+    Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
     const std::wstring first = WriteLibrary(L"first.vbs", kLibraryText);
     const std::wstring second = WriteLibrary(L"second.vbs", "Function Other(Object)\r\nEnd Function\r\n");
     {
@@ -320,6 +323,7 @@ TEST_F(FunctionPage, UnsavedLibraryIsSavedOrGivenUp)
 // opened by typing or browsing comes to its top, and the list is stored when the wizard closes.
 TEST_F(FunctionPage, RecentLibraryList)
 {
+    Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
     const std::wstring good = WriteLibrary(L"good.vbs", kLibraryText);
     const std::wstring typed = WriteLibrary(L"typed.vbs", kLibraryText);
     const std::wstring browsed = WriteLibrary(L"browsed.vbs", kLibraryText);
@@ -359,6 +363,7 @@ TEST_F(FunctionPage, RecentLibraryList)
 // used.
 TEST_F(FunctionPage, LockRefusedAndUnreadableLibraryIsTold)
 {
+    Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
     const std::wstring path = WriteLibrary(L"helpers.vbs", kLibraryText);
     Fail(L"LibraryLockService.OpenLibrary", STG_E_LOCKVIOLATION, 2);
     FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
@@ -434,6 +439,7 @@ TEST_F(FunctionPage, FinishWritesNoFunctionUnlessEveryLibraryTakesIt)
 TEST_F(FunctionPage, LibraryUnderVersionControl)
 {
     if constexpr (edition::kIs8) GTEST_SKIP() << "this edition has no version control";
+    Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
     struct Case {
         const char* what;
         long status; // -1: the status query fails
