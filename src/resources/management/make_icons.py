@@ -1,34 +1,17 @@
 #!/usr/bin/env python3
 """Draws the manager's icons (dialog, file and scenario buttons, trigger kinds). Run it from anywhere; it writes
-next to itself. Plain Python, no imaging library: 32-bit ICO files are written by hand."""
+next to itself. Plain Python, no imaging library: the ICO writer is icowriter.py."""
 import os
-import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from icowriter import write_ico  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def ico(name, pixel, size=16):
-    """pixel(x, y) -> (r, g, b) or None for transparent, y from the top."""
-    xor = bytearray()
-    mask = bytearray()
-    mask_stride = ((size + 31) // 32) * 4
-    for y in range(size - 1, -1, -1):
-        row_mask = bytearray(mask_stride)
-        for x in range(size):
-            p = pixel(x, y)
-            if p is None:
-                xor += bytes((0, 0, 0, 0))
-                row_mask[x // 8] |= 0x80 >> (x % 8)
-            else:
-                r, g, b = p
-                xor += bytes((b, g, r, 255))
-        mask += row_mask
-    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = info + bytes(xor) + bytes(mask)
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), 6 + 16)
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(directory + entry + image)
+    write_ico(os.path.join(HERE, name), size, pixel)
 
 
 INK = (30, 60, 120)
