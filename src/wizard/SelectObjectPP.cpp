@@ -215,8 +215,15 @@ void SelectObjectPP::OnPointingHand()
         chosen <= 0)
         return;
 
+    TakeChosenHierarchy(picked, chosen);
+}
+
+void SelectObjectPP::TakeChosenHierarchy(CPellSafeArray& picked, short chosen)
+{
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet) return;
     SAFEARRAY* hierarchy = picked.Detach();
-    hr = AttachRackToHierarchy(&hierarchy, chosen);
+    HRESULT hr = AttachRackToHierarchy(&hierarchy, chosen);
     CPellSafeArray result;
     result.Attach(hierarchy, true);
     if (FAILED(hr)) return;
@@ -279,14 +286,6 @@ void SelectObjectPP::PointWithPellFinger()
             chosen <= 0)
             return;
 
-        SAFEARRAY* hierarchy = picked.Detach();
-        hr = AttachRackToHierarchy(&hierarchy, chosen);
-        CPellSafeArray result;
-        result.Attach(hierarchy, true);
-        if (FAILED(hr)) return;
-        if (FAILED(m_tree->SetHierarchy(result.m_psa))) return;
-        sheet->m_hierarchy.Destroy();
-        sheet->m_hierarchy.Attach(result.Detach(), true);
-        SetPageComplete(true);
+        TakeChosenHierarchy(picked, chosen);
     }
 }

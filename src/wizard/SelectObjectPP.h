@@ -34,6 +34,8 @@ protected:
 
     HRESULT QueryRecordMgr(SAFEARRAY** hierarchy);
     HRESULT AttachRackToHierarchy(SAFEARRAY** objects, short chosen);
+    // The chosen object's hierarchy, with the rack attached, goes to the tree and the wizard sheet.
+    void TakeChosenHierarchy(CPellSafeArray& picked, short chosen);
     void LoadHierarchyFromTrigger();
 
     CComPtr<IObjectHierarchyTree> m_tree;
