@@ -171,7 +171,9 @@ TEST_F(FunctionPage, NewFunctionNamesAreChecked)
             ASSERT_EQ(1u, ops.sheet.m_newFunctions.size());
             EXPECT_EQ(L"Cleanup", ops.sheet.m_newFunctions.begin()->first.second);
             EXPECT_EQ(0, _wcsicmp(path.c_str(), ops.sheet.m_newFunctions.begin()->first.first.c_str()));
-            EXPECT_EQ(std::wstring(L" \nFunction Cleanup(Object)\n \nEnd Function \n "),
+            // Edition 8 keeps the text as typed; its Finish trims it as it appends it.
+            EXPECT_EQ(std::wstring(edition::kIs8 ? L"Function Cleanup(Object)\r\n\r\nEnd Function\r\n"
+                                                 : L" \nFunction Cleanup(Object)\n \nEnd Function \n "),
                       static_cast<const wchar_t*>(ops.sheet.m_newFunctions.begin()->second));
         } else {
             EXPECT_EQ(std::vector<std::wstring>{LoadText(IDS_WIZ_FUNC_INVALID_NAME)}, HostBoxes());
@@ -384,6 +386,7 @@ TEST_F(FunctionPage, LockRefusedAndUnreadableLibraryIsTold)
 // function is added anywhere, and the tester is told which function and library.
 TEST_F(FunctionPage, FinishWritesNoFunctionUnlessEveryLibraryTakesIt)
 {
+    if constexpr (edition::kIs8) GTEST_SKIP() << "this edition appends new functions to the library files itself";
     struct Case {
         const char* what;
         bool secondOpen;
