@@ -406,4 +406,50 @@ TEST_F(AppendAtFinish, DeletedLibraryAndNameDeclaredSinceAreRefused)
     }
 }
 
+// The host failing for one library stops no other: a library the file locator cannot find is told and the
+// next is written; a file written whose report the plug-in manager refuses holds its function all the same,
+// so Finish goes on and never appends it again.
+TEST_F(AppendAtFinish, HostFailureForOneLibraryStopsNoOther)
+{
+    struct Case {
+        const char* what;
+        bool locateFails;
+    } cases[] = {
+        {"the file locator cannot find the first library", true},
+        {"the plug-in manager refuses every report", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script_->ClearCallLog();
+        const std::wstring first = Library(c.locateFails ? L"a1.vbs" : L"a2.vbs", kLibrary);
+        const std::wstring second = Library(c.locateFails ? L"b1.vbs" : L"b2.vbs", kLibrary);
+        if (c.locateFails) {
+            Fail((L"FileLocator.LocateFile:" + first).c_str(), E_FAIL);
+            ExpectBoxes(1);
+        } else {
+            Fail(L"PluginManager.ReportFileWritten", E_FAIL);
+        }
+        CComPtr<IRecoveryWizard> wizard = NewWizard();
+        ASSERT_TRUE(wizard);
+        HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
+            HWND sheet = DefineAndReachSummary(ui, {{first, L"Alpha", L""}, {second, L"Beta", L""}});
+            if (!c.locateFails) {
+                ui.PressWizardButton(sheet, ID_WIZFINISH);
+                return;
+            }
+            FinishRefused(ui, sheet);
+            ui.PostWizardButton(sheet, IDCANCEL);
+        });
+        Fail(c.locateFails ? (L"FileLocator.LocateFile:" + first).c_str() : L"PluginManager.ReportFileWritten", S_OK, 0);
+        EXPECT_EQ(c.locateFails ? S_FALSE : S_OK, hr);
+        EXPECT_EQ(c.locateFails ? std::string(kLibrary) : std::string(kLibrary) + "\r\nFunction Alpha(Object)\r\n\r\nEnd Function",
+                  ReadBytes(first));
+        EXPECT_EQ(std::string(kLibrary) + "\r\nFunction Beta(Object)\r\n\r\nEnd Function", ReadBytes(second));
+        if (c.locateFails)
+            EXPECT_EQ(std::vector<std::wstring>{Told(IDS_APPEND8_NOT_FOUND, L"Alpha", first)}, Boxes());
+        else
+            EXPECT_EQ(2u, Calls(L"PluginManager.ReportFileWritten").size());
+    }
+}
+
 } // namespace

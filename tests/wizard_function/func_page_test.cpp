@@ -121,7 +121,10 @@ TEST_F(FunctionPage, NewFunctionIsWrittenIntoTheLibraryAtFinish)
         EXPECT_EQ(L"Cleanup", ReadCall(ops.sheet.m_operations[0]).function);
     }
     EXPECT_EQ(L"Function Cleanup(Object)\r\n\r\nEnd Function\r\n", textAfterRename);
-    EXPECT_EQ(std::string(kLibraryText) + " \r\nFunction Cleanup(Object)\r\n  Object.Close\r\nEnd Function \r\n ", ReadFile(path));
+    // Edition 8 appends one line break and the trimmed text itself.
+    EXPECT_EQ(std::string(kLibraryText) + (edition::kIs8 ? "\r\nFunction Cleanup(Object)\r\n  Object.Close\r\nEnd Function"
+                                                         : " \r\nFunction Cleanup(Object)\r\n  Object.Close\r\nEnd Function \r\n "),
+              ReadFile(path));
     EXPECT_EQ(L"", LockOwner(path));
     EXPECT_TRUE(HostBoxes().empty());
 }
@@ -268,7 +271,10 @@ TEST_F(FunctionPage, LibraryOpenedAgainIsTheOneAlreadyOpen)
             const std::vector<std::wstring> items = ui.ComboItems(page, IDC_WIZ_FUNC_LIST);
             ui.ExpectEq(static_cast<long long>(items.size()), 3, "two functions and the pending one");
             ui.SelectCombo(page, IDC_WIZ_FUNC_LIST, std::wstring(L"Cleanup"));
-            ui.ExpectEq(ui.Text(page, IDC_WIZ_FUNC_TEXT), L"Function Cleanup(Object)\r\n \r\nEnd Function", "the pending text");
+            // Edition 8 keeps the text as typed, without the blank the other editions put on an empty line.
+            ui.ExpectEq(ui.Text(page, IDC_WIZ_FUNC_TEXT),
+                        edition::kIs8 ? L"Function Cleanup(Object)\r\n\r\nEnd Function" : L"Function Cleanup(Object)\r\n \r\nEnd Function",
+                        "the pending text");
             ui.Click(page, IDC_WIZ_FUNC_DEFINE);
             ui.Type(page, IDC_WIZ_FUNC_NAME, L"cleanup");
             ui.PressWizardButton(sheet, ID_WIZNEXT);
