@@ -39,6 +39,14 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes)
 std::wstring Decode(const std::string& bytes)
 {
     if (bytes.empty()) return L"";
+    // A UTF-16 LE file, known by its byte-order mark: read as it is (the mark left out).
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        std::wstring text((bytes.size() - 2) / 2, L'\0');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
+                                           (static_cast<unsigned char>(bytes[3 + 2 * i]) << 8));
+        return text;
+    }
     const int size = static_cast<int>(bytes.size());
     UINT codePage = CP_UTF8;
     int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);

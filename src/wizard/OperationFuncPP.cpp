@@ -233,7 +233,12 @@ void OperationFuncPP::OnFunctionSelected()
     if (data == kPendingFunction) {
         if (!sheet) return;
         auto pending = sheet->FindNewFunction(m_currentFullPath.c_str(), name);
-        if (pending != sheet->m_newFunctions.end()) SetEditText(m_textEdit, funclib::ShownStoredText(pending->second));
+        if (pending != sheet->m_newFunctions.end()) {
+            CString kept(pending->second);
+            // This edition keeps the text as typed: its line breaks become CR LF once when shown again.
+            if constexpr (edition::kIs8) kept.Remove(L'\r');
+            SetEditText(m_textEdit, funclib::ShownStoredText(kept));
+        }
         SetEditText(m_nameEdit, name);
         return;
     }
@@ -635,7 +640,9 @@ LRESULT OperationFuncPP::OnWizardNext()
     if (define) {
         auto existing = sheet->FindNewFunction(m_currentFullPath.c_str(), name);
         if (existing != sheet->m_newFunctions.end()) sheet->m_newFunctions.erase(existing);
-        sheet->m_newFunctions[{m_currentFullPath, name.str()}] = CComBSTR(funclib::StoredFunctionText(text));
+        // This edition's Finish trims the text itself as it appends it to the file.
+        sheet->m_newFunctions[{m_currentFullPath, name.str()}] =
+            CComBSTR(edition::kIs8 ? text : funclib::StoredFunctionText(text));
     }
     return WizardPPBase::OnWizardNext();
 }

@@ -12,6 +12,12 @@
 #include "ui/DataExchange.h"
 #include "wizard/TestFlowPP.h"
 #include "wizard/WizardPS.h"
+#if MENDPANE_EDITION == 8
+#include "edition8/LibraryAppend.h"
+#include "edition8/PXPathMarkers.h"
+#include "shared/BstrString.h"
+#include "subsystems/funcappend8_ids.h"
+#endif
 
 namespace {
 
@@ -250,6 +256,85 @@ bool SummaryPP::WriteNewFunctions()
     return true;
 }
 
+#if MENDPANE_EDITION == 8
+namespace {
+
+// How the host locates a library file for writing.
+constexpr long kLocateLibrary = 5;
+
+// The library as the function-call operations name it: the pending functions are kept under the file's
+// located full path, and the host is told of a written file under the name it knows.
+std::wstring OperationLibraryPath(const WizardPS& sheet, const std::wstring& fullPath)
+{
+    for (const auto& [library, located] : sheet.m_libraryFullPaths)
+        if (::CompareStringOrdinal(located.c_str(), -1, fullPath.c_str(), -1, TRUE) == CSTR_EQUAL)
+            return static_cast<const wchar_t*>(library);
+    return fullPath;
+}
+
+UINT AppendFailureMessage(libappend::AppendResult result)
+{
+    switch (result) {
+    case libappend::AppendResult::Written: return 0;
+    case libappend::AppendResult::Missing: return IDS_APPEND8_NOT_FOUND;
+    case libappend::AppendResult::EncodingRefused: return IDS_APPEND8_ENCODING;
+    case libappend::AppendResult::AlreadyDeclared: return IDS_APPEND8_DECLARED;
+    case libappend::AppendResult::NotWritable: break;
+    }
+    return IDS_APPEND8_NOT_WRITABLE;
+}
+
+} // namespace
+
+void SummaryPP::TellFunctionNotAppended(UINT messageId, const std::wstring& function, const std::wstring& library)
+{
+    CString text;
+    text.Format(LoadText(messageId).GetString(), function.c_str(), library.c_str());
+    text += LoadText(IDS_APPEND8_FINISH_REFUSED);
+    HostMessageBoxSimple(text, LoadText(IDS_WIZ_MESSAGE_CAPTION), MB_ICONEXCLAMATION | MB_OK);
+}
+
+bool SummaryPP::AppendNewFunctionsToLibraries()
+{
+    WizardPS* sheet = GetWizardSheet();
+    if (!sheet) return false;
+    if (sheet->m_newFunctions.empty()) return true;
+    CComPtr<IFileLocator> locator = sheet->RackObject<IFileLocator>(L"RACK_FILE_LOCATOR");
+    bool allWritten = true;
+    for (auto entry = sheet->m_newFunctions.begin(); entry != sheet->m_newFunctions.end();) {
+        const std::wstring& function = entry->first.second;
+        std::wstring library = OperationLibraryPath(*sheet, entry->first.first);
+        CBstrString resolved;
+        if (SUCCEEDED(ResolveScenarioPath(library.c_str(), &resolved)) && resolved.Length() > 0)
+            library = static_cast<const wchar_t*>(resolved);
+
+        // Without the host's locator no file is known: told like a file that is not there.
+        CComBSTR local;
+        UINT failure = IDS_APPEND8_NOT_FOUND;
+        if (locator && SUCCEEDED(locator->LocateFile(CComBSTR(library.c_str()), kLocateLibrary, &local, 0)) &&
+            local.Length() > 0)
+            failure = AppendFailureMessage(libappend::AppendFunction(local, function.c_str(), entry->second));
+        if (failure) {
+            // The others are still written: each library the tester corrects then takes only its own.
+            TellFunctionNotAppended(failure, function, library);
+            allWritten = false;
+            ++entry;
+            continue;
+        }
+        // The function is in its file now: whatever the host answers, it is never appended again.
+        if (IsRootMarkedPath(library.c_str()) == 0) {
+            locator->ReportFileWritten(local);
+        } else {
+            CComPtr<IPluginManager> manager;
+            GetPluginManager(&manager);
+            if (manager) manager->ReportFileWritten(CComBSTR(library.c_str()));
+        }
+        entry = sheet->m_newFunctions.erase(entry);
+    }
+    return allWritten;
+}
+#endif
+
 BOOL SummaryPP::OnWizardFinish()
 {
     WizardPS* sheet = GetWizardSheet();
@@ -267,7 +352,11 @@ BOOL SummaryPP::OnWizardFinish()
     if (!UpdateData(TRUE)) return FALSE;
     // Finish ends the wizard only with every new function in its library; otherwise the tester is told
     // and the wizard stays, so nothing defined is dropped in silence.
+#if MENDPANE_EDITION == 8
+    if (!AppendNewFunctionsToLibraries()) return FALSE;
+#else
     if (!WriteNewFunctions()) return FALSE;
+#endif
     sheet->m_scenario = scenario;
     sheet->m_addToCurrent = m_addToCurrent;
     sheet->m_addToDefault = m_addToDefault;

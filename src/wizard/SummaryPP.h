@@ -45,6 +45,14 @@ protected:
     bool WriteNewFunctions();
     // Message 2202: the function that could not be written and its library.
     void TellFunctionNotWritten(const std::wstring& function, const std::wstring& library);
+#if MENDPANE_EDITION == 8
+    // This edition's Finish: appends every pending new function to its library file. Each function written
+    // is no longer pending, so a later Finish never appends it twice; a library that cannot take its
+    // function is told to the tester and the others are still written. False when any was not written.
+    bool AppendNewFunctionsToLibraries();
+    // The message of messageId for the function and the library, and that Finish was refused.
+    void TellFunctionNotAppended(UINT messageId, const std::wstring& function, const std::wstring& library);
+#endif
 
     int m_addToCurrent = 0;
     int m_addToDefault = 0;

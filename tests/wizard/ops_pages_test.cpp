@@ -990,6 +990,7 @@ TEST_F(LastPage, ScenarioComponentFailuresKeepTheWizardOpen)
 
 TEST_F(LastPage, NewFunctionsAreWrittenIntoTheirLibrariesInNameOrder)
 {
+    if constexpr (edition::kIs8) GTEST_SKIP() << "this edition appends new functions to the library files itself";
     OpsSheet ops(IDD_WIZ_SUMMARY);
     Prepare(ops, 2);
     CComPtr<opstest::FakeLibrary> library = opstest::FakeLibrary::Create();
@@ -1010,6 +1011,7 @@ TEST_F(LastPage, NewFunctionsAreWrittenIntoTheirLibrariesInNameOrder)
 // wizard stays, and a later Finish writes what is still pending without adding anything twice.
 TEST_F(LastPage, NewFunctionThatCannotBeWrittenIsToldAndKeepsTheWizardOpen)
 {
+    if constexpr (edition::kIs8) GTEST_SKIP() << "this edition appends new functions to the library files itself";
     struct Case {
         const char* name;
         bool libraryOpen;

@@ -121,7 +121,10 @@ TEST_F(FunctionPage, NewFunctionIsWrittenIntoTheLibraryAtFinish)
         EXPECT_EQ(L"Cleanup", ReadCall(ops.sheet.m_operations[0]).function);
     }
     EXPECT_EQ(L"Function Cleanup(Object)\r\n\r\nEnd Function\r\n", textAfterRename);
-    EXPECT_EQ(std::string(kLibraryText) + " \r\nFunction Cleanup(Object)\r\n  Object.Close\r\nEnd Function \r\n ", ReadFile(path));
+    // Edition 8 appends one line break and the trimmed text itself.
+    EXPECT_EQ(std::string(kLibraryText) + (edition::kIs8 ? "\r\nFunction Cleanup(Object)\r\n  Object.Close\r\nEnd Function"
+                                                         : " \r\nFunction Cleanup(Object)\r\n  Object.Close\r\nEnd Function \r\n "),
+              ReadFile(path));
     EXPECT_EQ(L"", LockOwner(path));
     EXPECT_TRUE(HostBoxes().empty());
 }
@@ -171,7 +174,9 @@ TEST_F(FunctionPage, NewFunctionNamesAreChecked)
             ASSERT_EQ(1u, ops.sheet.m_newFunctions.size());
             EXPECT_EQ(L"Cleanup", ops.sheet.m_newFunctions.begin()->first.second);
             EXPECT_EQ(0, _wcsicmp(path.c_str(), ops.sheet.m_newFunctions.begin()->first.first.c_str()));
-            EXPECT_EQ(std::wstring(L" \nFunction Cleanup(Object)\n \nEnd Function \n "),
+            // Edition 8 keeps the text as typed; its Finish trims it as it appends it.
+            EXPECT_EQ(std::wstring(edition::kIs8 ? L"Function Cleanup(Object)\r\n\r\nEnd Function\r\n"
+                                                 : L" \nFunction Cleanup(Object)\n \nEnd Function \n "),
                       static_cast<const wchar_t*>(ops.sheet.m_newFunctions.begin()->second));
         } else {
             EXPECT_EQ(std::vector<std::wstring>{LoadText(IDS_WIZ_FUNC_INVALID_NAME)}, HostBoxes());
@@ -266,7 +271,10 @@ TEST_F(FunctionPage, LibraryOpenedAgainIsTheOneAlreadyOpen)
             const std::vector<std::wstring> items = ui.ComboItems(page, IDC_WIZ_FUNC_LIST);
             ui.ExpectEq(static_cast<long long>(items.size()), 3, "two functions and the pending one");
             ui.SelectCombo(page, IDC_WIZ_FUNC_LIST, std::wstring(L"Cleanup"));
-            ui.ExpectEq(ui.Text(page, IDC_WIZ_FUNC_TEXT), L"Function Cleanup(Object)\r\n \r\nEnd Function", "the pending text");
+            // Edition 8 keeps the text as typed, without the blank the other editions put on an empty line.
+            ui.ExpectEq(ui.Text(page, IDC_WIZ_FUNC_TEXT),
+                        edition::kIs8 ? L"Function Cleanup(Object)\r\n\r\nEnd Function" : L"Function Cleanup(Object)\r\n \r\nEnd Function",
+                        "the pending text");
             ui.Click(page, IDC_WIZ_FUNC_DEFINE);
             ui.Type(page, IDC_WIZ_FUNC_NAME, L"cleanup");
             ui.PressWizardButton(sheet, ID_WIZNEXT);
@@ -384,6 +392,7 @@ TEST_F(FunctionPage, LockRefusedAndUnreadableLibraryIsTold)
 // function is added anywhere, and the tester is told which function and library.
 TEST_F(FunctionPage, FinishWritesNoFunctionUnlessEveryLibraryTakesIt)
 {
+    if constexpr (edition::kIs8) GTEST_SKIP() << "this edition appends new functions to the library files itself";
     struct Case {
         const char* what;
         bool secondOpen;

@@ -64,7 +64,9 @@ TEST_F(FunctionRoad, NewFunctionFromWelcomeToFinishIsWrittenStoredAndReadBack)
     ASSERT_EQ(S_OK, hr);
 
     // The library holds the new function, and nobody holds its lock any more.
-    EXPECT_EQ(std::string(functest::kLibraryText) + " \r\nFunction DismissError(Object)\r\n \r\nEnd Function \r\n ",
+    // Edition 8 appends one line break and the trimmed text itself.
+    EXPECT_EQ(std::string(functest::kLibraryText) + (edition::kIs8 ? "\r\nFunction DismissError(Object)\r\n\r\nEnd Function"
+                                                                   : " \r\nFunction DismissError(Object)\r\n \r\nEnd Function \r\n "),
               functest::ReadFile(library));
     CComBSTR owner;
     script_->GetLockOwner(CComBSTR(library.c_str()), &owner);
