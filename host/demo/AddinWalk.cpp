@@ -4,9 +4,8 @@
 
 #include "com/ComBSTR.h"
 
-namespace {
-
-// The host's add-in interface, as the host declares it for every add-in it loads.
+// The host's add-in interface, as the host declares it for every add-in it loads. Not in an unnamed
+// namespace: the compiler would take this declaration for the only class there is and call its pure methods.
 MIDL_INTERFACE("F455BA9F-87BE-11D4-8ED0-005004D7C411")
 IUIAddIn : public IUnknown {
 public:
@@ -17,6 +16,9 @@ public:
     virtual HRESULT STDMETHODCALLTYPE OnDeActivation() = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Name(VARIANT* name) = 0;
 };
+
+namespace {
+
 const IID kIID_IUIAddIn = {0xF455BA9F, 0x87BE, 0x11D4, {0x8E, 0xD0, 0x00, 0x50, 0x04, 0xD7, 0xC4, 0x11}};
 
 constexpr wchar_t kAddinProgId[] = L"Orrin.MendpaneAddin";
