@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <memory>
+#include "AddinWalk.h"
 #include "DialogCamera.h"
 #include "HostContracts.h"
 #include "ManagerWalk.h"
@@ -272,9 +273,12 @@ int RunDemo(const Options& options)
     bool walkFailed = false;
     size_t walkedPictures = 0;
     int wizardWalks = 0;
+    // A version-8 library brings its add-in: that host opens the manager from the add-in's menu command.
+    DemoAddin addin(rack);
     for (const std::wstring& progId : options.objects) {
+        const bool viaAddin = progId == L"Orrin.RecoveryDlg" && addin.Connected();
         CComPtr<IUnknown> object;
-        HRESULT hr = object.CoCreateInstance(progId.c_str(), nullptr, CLSCTX_ALL);
+        HRESULT hr = viaAddin ? S_OK : object.CoCreateInstance(progId.c_str(), nullptr, CLSCTX_ALL);
         if (FAILED(hr)) {
             Report(L"%ls: could not be created: 0x%08lX %ls (is Mendpane.dll registered?)\n", progId.c_str(),
                    static_cast<unsigned long>(hr), HresultName(hr));
@@ -309,7 +313,7 @@ int RunDemo(const Options& options)
             managerWalk = std::make_unique<ManagerWalk>(options.screenshots, mainWindow, script, base + L"\\Test\\Walk.wkz");
             managerWalk->Start();
         }
-        hr = CallBySlot(object, L"DoModal", INVOKE_FUNC, nullptr);
+        hr = viaAddin ? addin.ChooseManagerCommand() : CallBySlot(object, L"DoModal", INVOKE_FUNC, nullptr);
         if (managerWalk) {
             managerWalk->Stop();
             walkedPictures += managerWalk->Saved().size() + managerWalk->WizardPictures();

@@ -55,6 +55,21 @@ F Bound(HMODULE module, const char* name)
     return module ? reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
 }
 
+const ProcessListSystem* g_testSystem = nullptr;
+
+bool RunningVersionClass(int* versionClass)
+{
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version)))
+        return false;
+#pragma GCC diagnostic pop
+    *versionClass = ClassifyOSVersion(&version);
+    return true;
+}
+
 } // namespace
 
 ProcessListSource ChooseProcessListSource(int osVersionClass)
@@ -93,8 +108,30 @@ HRESULT ListProcessesNT4(SystemInformationQuery query, std::vector<std::wstring>
 
 HRESULT ListProcessesNT4(std::vector<std::wstring>& names)
 {
-    return ListProcessesNT4(Bound<SystemInformationQuery>(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation"),
-                            names);
+    return ListProcessesNT4(ProcessListQuery(), names);
+}
+
+bool ProcessListVersionClass(int* versionClass)
+{
+    if (!versionClass)
+        return false;
+    if (g_testSystem)
+        return g_testSystem->versionClass && g_testSystem->versionClass(versionClass);
+    return RunningVersionClass(versionClass);
+}
+
+SystemInformationQuery ProcessListQuery()
+{
+    if (g_testSystem)
+        return g_testSystem->query;
+    return Bound<SystemInformationQuery>(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
+}
+
+const ProcessListSystem* SetProcessListSystemForTesting(const ProcessListSystem* system)
+{
+    const ProcessListSystem* previous = g_testSystem;
+    g_testSystem = system;
+    return previous;
 }
 
 HRESULT ListProcessesToolHelp(std::vector<std::wstring>& names)
@@ -108,8 +145,10 @@ HRESULT ListProcessesToolHelp(std::vector<std::wstring>& names)
     if (!snapshot || !first || !next)
         return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     const HANDLE taken = snapshot(TH32CS_SNAPPROCESS, 0);
-    if (taken == INVALID_HANDLE_VALUE)
-        return HRESULT_FROM_WIN32(::GetLastError());
+    if (taken == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error ? HRESULT_FROM_WIN32(error) : E_FAIL; // a failure is never told as success
+    }
     std::vector<std::wstring> found;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
@@ -125,14 +164,9 @@ HRESULT ListProcessesToolHelp(std::vector<std::wstring>& names)
 
 HRESULT ListRunningProcesses(std::vector<std::wstring>& names)
 {
-    OSVERSIONINFOEXW version{};
-    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version)))
+    int versionClass = 0;
+    if (!ProcessListVersionClass(&versionClass))
         return E_FAIL;
-#pragma GCC diagnostic pop
-    return ChooseProcessListSource(ClassifyOSVersion(&version)) == ProcessListSource::NativeQuery
-               ? ListProcessesNT4(names)
-               : ListProcessesToolHelp(names);
+    return ChooseProcessListSource(versionClass) == ProcessListSource::NativeQuery ? ListProcessesNT4(names)
+                                                                                    : ListProcessesToolHelp(names);
 }

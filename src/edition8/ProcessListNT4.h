@@ -45,4 +45,18 @@ HRESULT ListProcessesToolHelp(std::vector<std::wstring>& names);
 // The running processes by the running system's version; E_FAIL when the version cannot be read.
 HRESULT ListRunningProcesses(std::vector<std::wstring>& names);
 
+// What the process pages read of the running system: its version class (false when the version cannot be
+// read) and the native query (ntdll's own, bound at run time; null when it is missing).
+bool ProcessListVersionClass(int* versionClass);
+SystemInformationQuery ProcessListQuery();
+
+// Tests of the pages (which run the page classes linked into the test program) put a system of their own in
+// place of the running one; null puts the running system back. Answers the system it replaces. Nothing
+// outside the library can reach this.
+struct ProcessListSystem {
+    bool (*versionClass)(int* versionClass);
+    SystemInformationQuery query;
+};
+const ProcessListSystem* SetProcessListSystemForTesting(const ProcessListSystem* system);
+
 #endif

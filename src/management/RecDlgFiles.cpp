@@ -18,6 +18,9 @@
 #include "shared/PathMarkers.h"
 #include "shared/WindowUtils.h"
 #include "subsystems/management_ids.h"
+#if MENDPANE_EDITION == 8
+#include "edition8/PXPathMarkers.h"
+#endif
 
 namespace {
 const wchar_t kRepositoryProgId[] = L"Orrin.RecoveryRepository";
@@ -422,6 +425,8 @@ CComBSTR RecDlg::WithDefaultExtension(const wchar_t* path)
 #if MENDPANE_EDITION != 8
     long kind = -1;
     qualifies = qualifies || GetPathMarkerKind(path, &kind) == 0;
+#else
+    qualifies = qualifies || GetPXPathKind(path) == 0 || IsRootMarkedPath(path) == 0;
 #endif
     if (qualifies && !std::wcschr(path, L'.')) result.Append(L".wkz");
     return result;

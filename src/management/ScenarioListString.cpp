@@ -7,6 +7,9 @@
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
 #include "shared/HostServices.h"
+#if MENDPANE_EDITION == 8
+#include "edition8/PXPathMarkers.h"
+#endif
 
 namespace SettingsKey {
 const CComBSTR ReplayRecovery(L"ReplayRecovery");
@@ -245,6 +248,19 @@ CComBSTR PrepareScenarioFileForWriting(const wchar_t* file)
     if (file && *file && !IsTestPathRelative(file)) {
         CComBSTR converted;
         if (SUCCEEDED(ConvertScenarioPath(&converted, file, 0)) && converted.Length() > 0) written = converted;
+    }
+#else
+    // The older list form separates its fields with ";", so a "[PX];;" path could not be stored: repository
+    // files are written in their "[Lumbra] " display form, which reading resolves again. Other paths, and a
+    // repository path without a display form, are written as they stand.
+    if (file && *file) {
+        CComBSTR shown;
+        HRESULT hr = E_FAIL;
+        if (IsRootMarkedPath(file) == 0)
+            hr = MakeRepositoryDisplayPath(file, &shown);
+        else if (GetPXPathKind(file) == 0)
+            hr = ResolvePXPath(file, &shown);
+        if (SUCCEEDED(hr) && shown.Length() > 0) written = shown;
     }
 #endif
     return written;

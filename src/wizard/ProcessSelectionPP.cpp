@@ -9,6 +9,10 @@
 #include "subsystems/wizard_ids.h"
 #include "subsystems/wizard_processes_ids.h"
 #include "ui/CString.h"
+#if MENDPANE_EDITION == 8
+#include "edition8/ProcessListNT4.h"
+#include "subsystems/edition8_processes_ids.h"
+#endif
 
 namespace {
 
@@ -57,7 +61,11 @@ BOOL ProcessSelectionPP::OnInitDialog()
                        reinterpret_cast<LPARAM>(LoadSharedIcon(IDI_WIZ_DELETE_OPERATION, 16)));
     m_nameList.SubclassDlgItem(IDC_WIZ_PROCESS_NAMES, this);
     m_runningList.SubclassDlgItem(IDC_WIZ_RUNNING_PROCESSES, this);
+#if MENDPANE_EDITION == 8
+    RefreshProcessList();
+#else
     FillProcessList();
+#endif
     if (m_nameList.m_hWnd) {
         m_nameList.InsertColumn(0, L"");
         m_nameList.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
@@ -70,10 +78,58 @@ BOOL ProcessSelectionPP::OnSetActive()
 {
     WizardPPBase::OnSetActive();
     // The running processes are current each time the page shows.
+#if MENDPANE_EDITION == 8
+    RefreshProcessList();
+#else
     FillProcessList();
+#endif
     return TRUE;
 }
 
+#if MENDPANE_EDITION == 8
+void ProcessSelectionPP::RefreshProcessList()
+{
+    if (!m_runningList.m_hWnd) return;
+    int versionClass = 0;
+    if (!ProcessListVersionClass(&versionClass)) return;
+    m_runningList.ResetContent();
+    if (ChooseProcessListSource(versionClass) == ProcessListSource::NativeQuery)
+        FillProcessListNT4();
+    else
+        FillProcessList();
+}
+
+void ProcessSelectionPP::FillProcessListNT4()
+{
+    std::vector<std::wstring> names;
+    const HRESULT hr = ListProcessesNT4(ProcessListQuery(), names);
+    ShowRunningProcesses(hr, names);
+}
+
+void ProcessSelectionPP::FillProcessList()
+{
+    // Bound at run time: Windows NT 4 has none of the ToolHelp functions.
+    std::vector<std::wstring> names;
+    const HRESULT hr = ListProcessesToolHelp(names);
+    ShowRunningProcesses(hr, names);
+}
+
+void ProcessSelectionPP::ShowRunningProcesses(HRESULT listed, const std::vector<std::wstring>& names)
+{
+    if (!m_runningList.m_hWnd) return;
+    if (FAILED(listed)) {
+        // An empty list would read as "nothing runs": say the list could not be read, and keep the notice
+        // from being picked as a process name.
+        CString notice;
+        notice.LoadString(IDS_WIZ_PROCESS_LIST_UNREADABLE);
+        m_runningList.AddString(notice);
+        m_runningList.EnableWindow(FALSE);
+        return;
+    }
+    m_runningList.EnableWindow(TRUE);
+    for (const std::wstring& name : names) m_runningList.AddString(name.c_str());
+}
+#else
 void ProcessSelectionPP::FillProcessList()
 {
     if (!m_runningList.m_hWnd) return;
@@ -89,6 +145,7 @@ void ProcessSelectionPP::FillProcessList()
         m_runningList.AddString(name);
     }
 }
+#endif
 
 int ProcessSelectionPP::FindName(const wchar_t* text, int skipRow) const
 {
@@ -110,7 +167,8 @@ void ProcessSelectionPP::SelectAndFocusRow(int row)
 
 void ProcessSelectionPP::OnAddSelected()
 {
-    if (!m_runningList.m_hWnd || !m_nameList.m_hWnd) return;
+    // A disabled running list holds no process names (edition 8 shows its notice there).
+    if (!m_runningList.m_hWnd || !m_nameList.m_hWnd || !::IsWindowEnabled(m_runningList.m_hWnd)) return;
     const int count = m_runningList.GetSelCount();
     if (count <= 0) return;
     std::vector<int> selected(static_cast<size_t>(count));

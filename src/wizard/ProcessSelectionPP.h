@@ -3,6 +3,7 @@
 // operation): the running processes from a system snapshot, the chosen names with in-place editing and the
 // checks on typed names, and the names as an array of strings for the page's component.
 #include <string>
+#include <vector>
 
 #include "ui/Controls.h"
 #include "wizard/WizardPPBase.h"
@@ -31,6 +32,14 @@ protected:
     // The executable names of the running processes, once per process (so duplicates occur), sorted by the
     // list box; empty when no snapshot can be taken.
     virtual void FillProcessList();
+#if MENDPANE_EDITION == 8
+    // The running list by the system's version class: the native query before Windows NT 5, else ToolHelp.
+    // When the version cannot be read the list stays as it was.
+    void RefreshProcessList();
+    void FillProcessListNT4();
+    // Adds the names; a list that could not be read says so in the list box, which is disabled meanwhile.
+    void ShowRunningProcesses(HRESULT listed, const std::vector<std::wstring>& names);
+#endif
 
     void OnAddSelected();
     void OnNewProcess();

@@ -23,6 +23,18 @@ TEST(SaveAsExtension, AbsoluteAndRepositoryNamesWithoutADotGetWkz)
         {L"sub\\scen", L"sub\\scen"},
 #if MENDPANE_EDITION != 8
         {L"[PX];;Tests\\scen", L"[PX];;Tests\\scen.wkz"},
+#else
+        // The older repository forms: a "[PX]" path and the display roots in every form they are known by.
+        {L"[PX];;Tests\\scen", L"[PX];;Tests\\scen.wkz"},
+        {L"[PX];;Tests;;scen", L"[PX];;Tests;;scen.wkz"},
+        {L"[PX];;Tests;;scen.wkz", L"[PX];;Tests;;scen.wkz"},
+        {L"[PX]Tests;;scen", L"[PX]Tests;;scen"},         // not a marked path: relative, taken as typed
+        {L"x[PX];;scen", L"x[PX];;scen"},
+        {L"[Lumbra] Tests\\scen", L"[Lumbra] Tests\\scen.wkz"},
+        {L"  [lumbra]Tests\\scen", L"  [lumbra]Tests\\scen.wkz"}, // any letter case, after blanks, no blank
+        {L"[Praxdeck] Tests\\scen", L"[Praxdeck] Tests\\scen.wkz"},
+        {L"[Praxdeck]Tests\\scen", L"[Praxdeck]Tests\\scen"}, // the older root only with its blank
+        {L"[Lumbra Hub]scen", L"[Lumbra Hub]scen"},        // the spaced root is not taken for a repository path
 #endif
     };
     for (const Case& c : cases) {

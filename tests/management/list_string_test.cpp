@@ -297,4 +297,50 @@ TEST_F(SettingsAccess, RepositoryFilesAreWrittenInTheirMarkedFormAndReadInTheirS
 }
 #endif
 
+#if MENDPANE_EDITION == 8
+// The older list form separates with ";": repository files are written in their display form, which
+// reading resolves again.
+TEST(ScenarioListWrite, RepositoryFilesArePreparedInTheirOlderDisplayForm)
+{
+    const struct {
+        const wchar_t* file;
+        const wchar_t* written;
+    } cases[] = {
+        {L"[Lumbra] s\\a.wkz", L"[Lumbra] s\\a.wkz"},
+        {L"[Praxdeck] s\\a.wkz", L"[Lumbra] s\\a.wkz"},  // the older root in today's form
+        {L"  [LUMBRA]s\\a.wkz", L"[Lumbra] s\\a.wkz"},   // as the root is recognised: blanks, case, no blank
+        {L"[PX];;s;;a.wkz", L"[Lumbra] s\\a.wkz"},
+        {L"[PX];;s\\a.wkz;;", L"[Lumbra] s\\a.wkz"},
+        {L"[PX];;s\\a.wkz", L"[PX];;s\\a.wkz"},          // no display form: as it stands (and refused later)
+        {L"[Lumbra Hub]a.wkz", L"[Lumbra Hub]a.wkz"},
+        {L"C:\\r\\a.wkz", L"C:\\r\\a.wkz"},
+        {L"a.wkz", L"a.wkz"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::wstring(c.written), Str(PrepareScenarioFileForWriting(c.file))) << Narrow(c.file);
+}
+
+TEST_F(SettingsAccess, RepositoryFilesAreWrittenInTheirOlderDisplayFormAndReadBack)
+{
+    ScenarioList list;
+    ScenarioListEntry entry;
+    entry.name = L"Pop";
+    for (const wchar_t* file : {L"[PX];;s;;a.wkz", L"[Praxdeck] t\\b.wkz", L"[PX];;c.wkz"}) {
+        entry.file = file;
+        list.entries.push_back(entry);
+    }
+    std::vector<size_t> refused;
+    EXPECT_EQ(S_FALSE, WriteScenarioList(rack_, SettingsKey::RecoveryDefScenarios, list, kDefaultValue, &refused));
+    EXPECT_EQ(std::vector<size_t>{2}, refused) << "a marked path without a display form cannot be stored";
+    CComBSTR stored;
+    ASSERT_EQ(S_OK, ReadSettingsText(Item(), L"", SettingsKey::RecoveryDefScenarios, stored));
+    EXPECT_EQ(std::wstring(L"[Lumbra] s\\a.wkz;Pop;1;1*[Lumbra] t\\b.wkz;Pop;1;1*"), Str(stored));
+    ScenarioList back;
+    ASSERT_EQ(S_OK, ReadScenarioList(rack_, SettingsKey::RecoveryDefScenarios, back));
+    ReadCase expected{L"", {{L"[Lumbra] s\\a.wkz", L"Pop", true, 1}, {L"[Lumbra] t\\b.wkz", L"Pop", true, 1}}, L""};
+    ExpectList(back, expected);
+}
+#endif
+
 } // namespace
