@@ -378,8 +378,8 @@ int RunDemo(const Options& options)
 // An unattended run must end: a window nobody can close would otherwise hold the demo forever.
 DWORD WINAPI Watchdog(LPVOID)
 {
-    if (WaitForSingleObject(g_done, 180000) == WAIT_TIMEOUT) {
-        Report(L"demo host: still running after 180 s; giving up\n");
+    if (WaitForSingleObject(g_done, 420000) == WAIT_TIMEOUT) {
+        Report(L"demo host: still running after 420 s; giving up\n");
         ExitProcess(3);
     }
     return 0;
