@@ -11,6 +11,7 @@
 #include "dialog_support.h"
 #include "hostile_support.h"
 #include "management/RecDlg.h"
+#include "subsystems/wizard_ids.h"
 
 namespace {
 
@@ -228,6 +229,44 @@ TEST_F(HostileDialogs, ManagerRecentFilesOfTheWrongTypeOrHostileText)
     }
 }
 
+// A scenario the wizard made for the current test and the defaults, saved while those lists hold values of the
+// wrong type: the manager says the association failed and leaves the values as they were.
+TEST_F(HostileDialogs, WizardAssociationsOverListsOfTheWrongType)
+{
+    const wchar_t* current = edition::kIs8 ? L"RecoveryScenarios" : L"RunTimeRecoveryScenarios";
+    CComVariant number(5L), null;
+    null.vt = VT_NULL;
+    for (const VARIANT* value : {static_cast<const VARIANT*>(&number), static_cast<const VARIANT*>(&null)}) {
+        SCOPED_TRACE(value->vt);
+        PutSetting(current, *value);
+        PutSetting(L"RecoveryDefScenarios", *value);
+        const std::wstring path = folder_ / (L"typed" + std::to_wstring(value->vt) + L".wkz");
+        NextFileDialog(path.c_str());
+        CComPtr<IRecoveryDlg> manager = NewManager();
+        ASSERT_TRUE(manager);
+        HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+            HWND d = WaitManager(ui);
+            WizardNewScenario(ui, d, L"Typed", true, true);
+            ui.PostClick(d, IDC_MGR_SAVE);
+            drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+            ui.Expect(box.text.find(L"could not be associated") != std::wstring::npos, "the failure is told");
+            ui.Click(d, IDC_MGR_CLOSE);
+        });
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ((std::vector<std::wstring>{L"Typed"}), NamesIn(path)) << "the file itself was saved";
+        for (const wchar_t* key : {current, L"RecoveryDefScenarios"}) {
+            CComPtr<IUnknown> unknown;
+            rack_->GetObject(CComBSTR(L"TestOptions"), const_cast<GUID*>(&IID_ITestOptions), &unknown);
+            CComQIPtr<ITestOptions> options(unknown.p);
+            CComVariant name(L"ReplayRecovery"), item, stored;
+            ASSERT_EQ(S_OK, options->GetItem(&name, &item));
+            CComQIPtr<ITestOptions> replay(item.pdispVal);
+            ASSERT_EQ(S_OK, replay->GetValue(CComBSTR(L""), CComBSTR(key), &stored, 0, 0));
+            EXPECT_EQ(value->vt, stored.vt) << Narrow(key) << " kept";
+        }
+    }
+}
+
 // ---- paths at and beyond the length limits -----------------------------------------------------------------
 
 TEST_F(HostileDialogs, AddDialogBrowsesToPathsAtAndBeyondTheLengthLimits)
@@ -365,27 +404,49 @@ TEST_F(HostileDialogs, AddDialogOpensOrRefusesWhenEachHostCallFails)
     Report(walked, "add dialog");
 }
 
+// The wizard over a stored scenario, its road from Welcome to Finish with every page as it is: Next while it
+// leads on, Finish on the summary, Cancel when the road stops.
 TEST_F(HostileDialogs, WizardOpensOrRefusesWhenEachHostCallFails)
 {
+    CComPtr<IRecoveryRepository> repository;
+    ASSERT_EQ(S_OK, repository.CoCreateInstance(L"Orrin.RecoveryRepository"));
+    CComQIPtr<IObjectRackClient> fileClient(repository.p);
+    ASSERT_TRUE(fileClient);
+    ASSERT_EQ(S_OK, fileClient->SetRack(rack_));
+    ASSERT_EQ(S_OK, repository->Open(nullptr, 0));
+    CComPtr<IRecoveryScenario> edited = MakeScenario(kTestRunError, L"Any error.");
+    ASSERT_TRUE(edited);
+    CComPtr<IUnknown> finished;
     auto open = [&] {
-        CComPtr<IRecoveryRepository> repository;
-        EXPECT_EQ(S_OK, repository.CoCreateInstance(L"Orrin.RecoveryRepository"));
-        CComQIPtr<IObjectRackClient> fileClient(repository.p);
-        if (fileClient) fileClient->SetRack(rack_);
-        if (repository) repository->Open(nullptr, 0);
+        finished.Release();
         CComPtr<IRecoveryWizard> wizard;
         EXPECT_EQ(S_OK, wizard.CoCreateInstance(L"Orrin.RecoveryWizard"));
         CComQIPtr<IObjectRackClient> client(wizard.p);
         if (client) client->SetRack(rack_);
-        if (wizard) wizard->put_Repository(repository);
-        return hostile::OpenAndClose([&] { return static_cast<long long>(wizard ? wizard->DoModal() : E_POINTER); },
-                                     [] { return hostile::FindCaption(L"Recovery Scenario Wizard"); },
-                                     {[](drv::Ui& ui, HWND sheet) { ui.PostWizardButton(sheet, IDCANCEL); }});
+        if (wizard) {
+            wizard->put_Repository(repository);
+            wizard->put_Scenario(edited);
+            wizard->put_ScenarioName(CComBSTR(L"Walked"));
+        }
+        hostile::Step onward = [](drv::Ui& ui, HWND sheet) {
+            int button = ui.CurrentPageId(sheet) == IDD_WIZ_SUMMARY ? ID_WIZFINISH : ID_WIZNEXT;
+            HWND item = ::GetDlgItem(sheet, button);
+            if (!item || !::IsWindowVisible(item) || !::IsWindowEnabled(item)) button = IDCANCEL;
+            ui.PostWizardButton(sheet, button);
+        };
+        std::vector<hostile::Step> road(14, onward);
+        road.push_back([](drv::Ui& ui, HWND sheet) { ui.PostWizardButton(sheet, IDCANCEL); });
+        hostile::Outcome outcome =
+            hostile::OpenAndClose([&] { return static_cast<long long>(wizard ? wizard->DoModal() : E_POINTER); },
+                                  [] { return hostile::FindCaption(L"Recovery Scenario Wizard"); }, road);
+        if (wizard) wizard->get_Scenario(&finished);
+        return outcome;
     };
     ClearCalls();
     hostile::Outcome clean = open();
     ASSERT_TRUE(clean.shown);
-    ASSERT_EQ(S_FALSE, clean.result);
+    ASSERT_EQ(S_OK, clean.result) << "the road reaches Finish";
+    ASSERT_TRUE(finished);
     std::vector<std::wstring> methods = hostile::MethodsOf(Calls(L""));
     ASSERT_FALSE(methods.empty());
     std::vector<Walked> walked;
@@ -395,9 +456,16 @@ TEST_F(HostileDialogs, WizardOpensOrRefusesWhenEachHostCallFails)
         hostile::Outcome outcome = open();
         Fail(method.c_str(), S_OK, 0);
         walked.push_back({method, outcome, TakeHostBoxes()});
-        // Cancelled: S_FALSE; refused: a failure; never S_OK without Finish.
-        if (outcome.shown) EXPECT_EQ(S_FALSE, outcome.result);
-        else EXPECT_TRUE(FAILED(static_cast<HRESULT>(outcome.result))) << "refused, yet reported success";
+        // Finished: a new scenario to store; cancelled: S_FALSE; refused: a failure.
+        if (outcome.result == S_OK) {
+            CComQIPtr<IRecoveryScenario> scenario(finished.p);
+            EXPECT_TRUE(scenario) << "Finish reported without a scenario";
+            EXPECT_NE(static_cast<IUnknown*>(edited.p), finished.p) << "Finish hands back a new scenario";
+        } else if (outcome.shown) {
+            EXPECT_EQ(S_FALSE, outcome.result);
+        } else {
+            EXPECT_TRUE(FAILED(static_cast<HRESULT>(outcome.result))) << "refused, yet reported success";
+        }
     }
     Report(walked, "wizard");
 }
