@@ -316,6 +316,52 @@ TEST_F(HostileDialogs, SaveAsExtensionOfPathsAtAndBeyondTheLengthLimits)
         }
 }
 
+// Save As of a new file typed without an extension, at and beyond the length limits: the file is saved under
+// the name with ".wkz", or the manager says it failed and keeps the changes; it never claims a save it did
+// not make.
+TEST_F(HostileDialogs, ManagerSaveAsPathsAtAndBeyondTheLengthLimits)
+{
+    for (size_t length : {200u, 255u, 256u, 259u, 260u, 261u, 32767u}) {
+        SCOPED_TRACE(length);
+        std::wstring typed = folder_ / L"";
+        while (typed.size() < length) typed += L's';
+        NextFileDialog(typed.c_str());
+        CComPtr<IRecoveryDlg> manager = NewManager();
+        ASSERT_TRUE(manager);
+        std::wstring fileText;
+        std::vector<std::wstring> boxes;
+        HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+            HWND d = WaitManager(ui);
+            WizardNewScenario(ui, d, L"Long", false, false);
+            ui.PostClick(d, IDC_MGR_SAVE);
+            // Either the failure box comes or the file text changes.
+            for (int round = 0; round < 100 && boxes.empty(); ++round) {
+                try {
+                    drv::MessageBoxInfo box = ui.WaitMessageBox(std::chrono::milliseconds(200));
+                    boxes.push_back(box.text);
+                    ui.Answer(box, IDOK);
+                } catch (const drv::DriverError&) {
+                    if (ui.Text(d, IDC_MGR_FILE) != L"<Untitled>") break;
+                }
+            }
+            fileText = ui.Text(d, IDC_MGR_FILE);
+            ui.PostClick(d, IDC_MGR_CLOSE);
+            // Changes that could not be saved are asked about when the manager closes.
+            if (!boxes.empty()) AnswerBox(ui, IDNO);
+        });
+        EXPECT_EQ(S_OK, hr);
+        const std::wstring saved = typed + L".wkz";
+        std::cout << "Save As of " << length << " characters: " << (boxes.empty() ? "saved" : "refused") << "\n";
+        if (boxes.empty()) {
+            EXPECT_EQ((std::vector<std::wstring>{L"Long"}), NamesIn(saved)) << "saved where it says";
+            EXPECT_TRUE(fileText == saved) << Narrow(fileText);
+        } else {
+            EXPECT_EQ(L"Failed to save recovery file.", boxes[0]);
+            EXPECT_EQ(L"<Untitled>", fileText);
+        }
+    }
+}
+
 // ---- host components that fail each call in turn -------------------------------------------------------
 
 struct Walked {
