@@ -399,12 +399,13 @@ TEST_F(HostileDialogs, ManagerOpensOrRefusesWhenEachHostCallFails)
     std::vector<std::wstring> methods = hostile::MethodsOf(Calls(L""));
     ASSERT_FALSE(methods.empty());
     std::vector<Walked> walked;
-    for (const std::wstring& method : methods) {
-        SCOPED_TRACE(Narrow(method));
-        Fail(method.c_str(), E_FAIL, -1);
+    // Every call of the method failing, then only its first call.
+    for (long count : {-1L, 1L}) for (const std::wstring& method : methods) {
+        SCOPED_TRACE(Narrow(method) + (count == 1 ? " (first call)" : ""));
+        Fail(method.c_str(), E_FAIL, count);
         hostile::Outcome outcome = open();
         Fail(method.c_str(), S_OK, 0);
-        walked.push_back({method, outcome, TakeHostBoxes()});
+        walked.push_back({method + (count == 1 ? L" (first call)" : L""), outcome, TakeHostBoxes()});
         // The manager answers S_OK however it was closed; a manager that could not open says so.
         if (outcome.shown) EXPECT_EQ(S_OK, outcome.result);
         else EXPECT_TRUE(FAILED(static_cast<HRESULT>(outcome.result))) << "refused, yet reported success";
@@ -435,14 +436,15 @@ TEST_F(HostileDialogs, AddDialogOpensOrRefusesWhenEachHostCallFails)
     std::vector<std::wstring> methods = hostile::MethodsOf(Calls(L""));
     ASSERT_FALSE(methods.empty());
     std::vector<Walked> walked;
-    for (const std::wstring& method : methods) {
-        SCOPED_TRACE(Narrow(method));
-        Fail(method.c_str(), E_FAIL, -1);
+    // Every call of the method failing, then only its first call.
+    for (long count : {-1L, 1L}) for (const std::wstring& method : methods) {
+        SCOPED_TRACE(Narrow(method) + (count == 1 ? " (first call)" : ""));
+        Fail(method.c_str(), E_FAIL, count);
         hostile::Outcome outcome = open(true);
         Fail(method.c_str(), S_OK, 0);
         // Unused file-dialog answers must not reach the next opening.
         script_->SetAnswer(CComBSTR(L"FileDialog.Result"), CComVariant());
-        walked.push_back({method, outcome, TakeHostBoxes()});
+        walked.push_back({method + (count == 1 ? L" (first call)" : L""), outcome, TakeHostBoxes()});
         // Cancelled: S_FALSE; refused: a failure, never a success.
         if (outcome.shown) EXPECT_EQ(S_FALSE, outcome.result);
         else EXPECT_TRUE(FAILED(static_cast<HRESULT>(outcome.result))) << "refused, yet reported success";
@@ -496,12 +498,13 @@ TEST_F(HostileDialogs, WizardOpensOrRefusesWhenEachHostCallFails)
     std::vector<std::wstring> methods = hostile::MethodsOf(Calls(L""));
     ASSERT_FALSE(methods.empty());
     std::vector<Walked> walked;
-    for (const std::wstring& method : methods) {
-        SCOPED_TRACE(Narrow(method));
-        Fail(method.c_str(), E_FAIL, -1);
+    // Every call of the method failing, then only its first call.
+    for (long count : {-1L, 1L}) for (const std::wstring& method : methods) {
+        SCOPED_TRACE(Narrow(method) + (count == 1 ? " (first call)" : ""));
+        Fail(method.c_str(), E_FAIL, count);
         hostile::Outcome outcome = open();
         Fail(method.c_str(), S_OK, 0);
-        walked.push_back({method, outcome, TakeHostBoxes()});
+        walked.push_back({method + (count == 1 ? L" (first call)" : L""), outcome, TakeHostBoxes()});
         // Finished: a new scenario to store; cancelled: S_FALSE; refused: a failure.
         if (outcome.result == S_OK) {
             CComQIPtr<IRecoveryScenario> scenario(finished.p);
@@ -544,12 +547,13 @@ TEST_F(HostileDialogs, PropertiesViewerOpensOrRefusesWhenEachHostCallFails)
         ASSERT_EQ(S_OK, clean.result);
         std::vector<std::wstring> methods = hostile::MethodsOf(Calls(L""));
         std::vector<Walked> walked;
-        for (const std::wstring& method : methods) {
-            SCOPED_TRACE(Narrow(method));
-            Fail(method.c_str(), E_FAIL, -1);
+        // Every call of the method failing, then only its first call.
+        for (long count : {-1L, 1L}) for (const std::wstring& method : methods) {
+            SCOPED_TRACE(Narrow(method) + (count == 1 ? " (first call)" : ""));
+            Fail(method.c_str(), E_FAIL, count);
             hostile::Outcome outcome = open();
             Fail(method.c_str(), S_OK, 0);
-            walked.push_back({method, outcome, TakeHostBoxes()});
+            walked.push_back({method + (count == 1 ? L" (first call)" : L""), outcome, TakeHostBoxes()});
             if (outcome.shown) EXPECT_EQ(S_OK, outcome.result);
             else EXPECT_TRUE(FAILED(static_cast<HRESULT>(outcome.result))) << "refused, yet reported success";
         }

@@ -156,17 +156,18 @@ TEST_F(HostilePage, OpensOrRefusesWhenEachHostCallFailsAndNeverLosesTheList)
     ASSERT_EQ(stored, GetText(TestListKey()));
     std::vector<std::wstring> methods = hostile::MethodsOf(Calls(L""));
     ASSERT_FALSE(methods.empty());
-    for (const std::wstring& method : methods) {
-        SCOPED_TRACE(Narrow(method));
+    // Every call of the method failing, then only its first call.
+    for (long count : {-1L, 1L}) for (const std::wstring& method : methods) {
+        SCOPED_TRACE(Narrow(method) + (count == 1 ? " (first call)" : ""));
         Put(TestListKey(), CComVariant(stored.c_str()));
         Put(L"Enabled", CComVariant(1L));
-        session_.Inject(method.c_str(), E_FAIL, -1);
+        session_.Inject(method.c_str(), E_FAIL, count);
         hostile::Outcome outcome = open();
         session_->InjectFailure(CComBSTR(method.c_str()), S_OK, 0);
         std::vector<std::wstring> hostBoxes = TakeHostBoxes();
         EXPECT_TRUE(outcome.shown) << "the sheet itself always opens";
         EXPECT_EQ(stored, GetText(TestListKey())) << "the test's list was lost";
-        std::cout << "Recovery tab with " << Narrow(method) << " failing: sheet " << outcome.result;
+        std::cout << "Recovery tab with " << Narrow(method) << (count == 1 ? " (first call)" : "") << " failing: sheet " << outcome.result;
         for (const std::wstring& box : outcome.boxes) std::cout << "; box \"" << Narrow(box) << "\"";
         for (const std::wstring& box : hostBoxes) std::cout << "; host box \"" << Narrow(box) << "\"";
         std::cout << "\n";
