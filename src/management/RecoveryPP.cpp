@@ -198,7 +198,9 @@ bool CRecoveryPP::ReadListString(const wchar_t* key, CComBSTR& text)
 bool CRecoveryPP::LoadEntries()
 {
     CComBSTR text;
+    m_listRead = false;
     if (!ReadListString(SettingsKey::CurrentTestList(), text)) return false;
+    m_listRead = true;
     ScenarioListReader reader;
     ScenarioListEntry entry;
     for (const wchar_t* first = text.m_str ? text.m_str : L""; NextScenarioEntry(first, entry, reader); first = nullptr) {
@@ -556,6 +558,10 @@ LRESULT CRecoveryPP::OnMoveDownClicked(WORD, WORD, HWND, BOOL&)
 HRESULT CRecoveryPP::SaveScenarioList(bool asDefault)
 {
     if (!m_spSettingsItem) return E_FAIL;
+    // A list that could not be read (a failed read, a value that is not text) shows no rows; writing the
+    // empty list would replace the test's real one (or copy nothing to the defaults). Only entries the user
+    // added here are written over it.
+    if (asDefault && !m_listRead && m_entries.empty()) return E_FAIL;
     const SettingsFlags flags = asDefault ? kDefaultValue : kCurrentTestValue;
     const int current = m_activation.m_hWnd ? m_activation.GetCurSel() : CB_ERR;
     CComVariant enabled(current == 2 ? 0L : 1L);
@@ -566,6 +572,7 @@ HRESULT CRecoveryPP::SaveScenarioList(bool asDefault)
     long activation = kActivationOnError;
     if (current != 2 && current != CB_ERR)
         activation = static_cast<long>(m_activation.SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(current)));
+    if (!m_listRead && m_entries.empty()) return S_OK;
     CComBSTR list(L"");
     for (const auto& entry : m_entries) {
         // An entry the format cannot hold fails the save rather than vanish from the test.

@@ -181,6 +181,8 @@ private:
     std::vector<ScenarioListEntry> m_entries;
     // What could not be read of the test's list: written back after the entries, unchanged.
     std::wstring m_unread;
+    // Whether the test's list was read at set-up: a list that could not be read is never written over.
+    bool m_listRead = false;
     bool m_initialised = false;
     bool m_readOnly = false;
     // Rows are being rebuilt: check-box changes are the page's own, not the user's.

@@ -193,10 +193,18 @@ bool NextScenarioEntry(const wchar_t* text, ScenarioListEntry& entry, ScenarioLi
     }
     if (reader.done_) return false;
 
+    // Empty entries ("**") and stray separators before an entry belong to no entry: skipped, they can neither
+    // join the next file's name nor start the unread part.
+    while (reader.position_ < reader.text_.size() &&
+           (reader.text_[reader.position_] == reader.separator_ || reader.text_[reader.position_] == L'*'))
+        ++reader.position_;
     const size_t entryStart = reader.position_;
     const wchar_t separator[2] = {reader.separator_, 0};
     std::wstring file, name, enabled, activation;
-    if (!reader.Token(separator, file)) {
+    // An entry end inside the first three fields means a truncated entry ran into the next one: what it
+    // would give could never be written back, so the reading stops there and keeps the rest as it is.
+    auto truncated = [](const std::wstring& field) { return field.find(L'*') != std::wstring::npos; };
+    if (!reader.Token(separator, file) || truncated(file)) {
         reader.StopAt(entryStart);
         return false;
     }
@@ -205,12 +213,12 @@ bool NextScenarioEntry(const wchar_t* text, ScenarioListEntry& entry, ScenarioLi
         CComBSTR resolved;
         if (SUCCEEDED(ResolveScenarioPath(file.c_str(), &resolved)) && resolved.Length() > 0) entry.file = resolved;
     }
-    if (!reader.Token(separator, name)) {
+    if (!reader.Token(separator, name) || truncated(name)) {
         reader.StopAt(entryStart);
         return false;
     }
     entry.name = name.c_str();
-    if (!reader.Token(separator, enabled)) {
+    if (!reader.Token(separator, enabled) || truncated(enabled)) {
         reader.StopAt(entryStart);
         return false;
     }
