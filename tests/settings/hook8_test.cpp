@@ -133,9 +133,14 @@ TEST_F(ForcedConfigurationTest, OkApplyAndCancelFollowTheDemandAndTheDLXTab)
             ui.ExpectEq(Global(L"g_bAllowApply"), each.applyRefused ? 0 : 1, "permission to save");
             PressSheetButton(ui, sheet, IDCANCEL);
             stayed = ::IsWindow(sheet) != FALSE;
-            if (stayed) ::PostMessageW(sheet, WM_CLOSE, 0, 0);
+            if (!stayed) return;
+            // OK goes through wherever Apply did.
+            if (each.applyRefused)
+                ::PostMessageW(sheet, WM_CLOSE, 0, 0);
+            else
+                PressSheetButton(ui, sheet, IDOK);
         });
-        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(each.cancelAsks && !each.applyRefused ? IDOK : IDCANCEL, result);
         EXPECT_EQ(each.cancelAsks, stayed) << "the sheet stays when the question is answered Cancel";
         EXPECT_EQ(!each.applyRefused, Applied()) << "the pages applied only when Apply went through";
         std::vector<std::wstring> expected;
@@ -224,6 +229,40 @@ TEST_F(ForcedConfigurationTest, WithoutDemandNothingIsAskedAndNoTextIsWritten)
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(L"<missing>", GlobalText(L"g_sApplyErrOkMsgBoxText"));
     EXPECT_EQ(L"<missing>", GlobalText(L"g_sCancelErrYesNoMsgBoxText"));
+}
+
+// The page host's answers that fail: no demand without its answer, an empty text for a text it cannot give.
+TEST_F(ForcedConfigurationTest, FailingConfigurationAnswers)
+{
+    const struct {
+        const char* name;
+        const wchar_t* failing;
+        std::vector<std::wstring> boxes;
+    } cases[] = {
+        {"no demand answer", L"PageHost.GetForceDLXConfiguration", {}},
+        {"no refusal text", L"PageHost.GetApplyErrOkMsgBoxText",
+         {BoxLine(L"", kRefusalType), BoxLine(kQuestion, kQuestionType)}},
+        {"no question text", L"PageHost.GetCancelErrYesNoMsgBoxText",
+         {BoxLine(kRefusal, kRefusalType), BoxLine(L"", kQuestionType)}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        Demand(true);
+        session_.Inject(each.failing, E_FAIL);
+        for (size_t i = 0; i < each.boxes.size(); ++i) AnswerBox(IDOK);
+        ClearCalls();
+        const int result = Run([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            ClickCheckBox(ui, page, 0);
+            PressSheetButton(ui, sheet, IDOK);
+            if (::IsWindow(sheet)) PressSheetButton(ui, sheet, IDCANCEL);
+        });
+        EXPECT_EQ(each.boxes.empty() ? IDOK : IDCANCEL, result);
+        EXPECT_EQ(each.boxes, Boxes());
+        session_.Inject(each.failing, S_OK, 0);
+        Put(TestListKey(), CComVariant(original_.c_str()));
+        sheet_.reset();
+    }
 }
 
 // A refusal after a permitted Apply takes the permission back: a host that applies its pages outside its
