@@ -204,6 +204,35 @@ STDMETHODIMP CPageHost::GetReadOnly(VARIANT_BOOL* readOnly)
     return S_OK;
 }
 
+STDMETHODIMP CPageHost::GetForceDLXConfiguration(VARIANT_BOOL* force)
+{
+    STANDIN_LOG("PageHost.GetForceDLXConfiguration");
+    if (!force) return E_POINTER;
+    *force = VARIANT_FALSE;
+    STANDIN_INJECTED();
+    *force = AnswerLong(L"PageHost.ForceDLX", 0) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+STDMETHODIMP CPageHost::GetApplyErrOkMsgBoxText(BSTR* text)
+{
+    STANDIN_LOG("PageHost.GetApplyErrOkMsgBoxText");
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    STANDIN_INJECTED();
+    return CopyOut(AnswerText(L"PageHost.ApplyErrText", L"Please complete the DLX configuration first."), text);
+}
+
+STDMETHODIMP CPageHost::GetCancelErrYesNoMsgBoxText(BSTR* text)
+{
+    STANDIN_LOG("PageHost.GetCancelErrYesNoMsgBoxText");
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    STANDIN_INJECTED();
+    return CopyOut(AnswerText(L"PageHost.CancelErrText", L"The DLX configuration is not complete. Leave anyway?"),
+                   text);
+}
+
 // ---- Host object table, mode object, plug-in manager ---------------------------------------------------
 
 STDMETHODIMP CHostObjectTable::GetObject(BSTR name, IUnknown** object)

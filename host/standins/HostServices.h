@@ -89,17 +89,24 @@ class CPageHost : public CComObjectRootEx<CComSingleThreadModel>,
                   public CComCoClass<CPageHost, &CLSID_StandinPageHost>,
                   public StandinClass,
                   public IPageHost,
-                  public IReadOnlyState {
+                  public IReadOnlyState,
+                  public IDLXConfiguration {
 public:
     BEGIN_COM_MAP(CPageHost)
         COM_INTERFACE_ENTRY(IPageHost)
         COM_INTERFACE_ENTRY(IReadOnlyState)
+        COM_INTERFACE_ENTRY(IDLXConfiguration)
     END_COM_MAP()
 
     STDMETHOD(GetPageReadOnly)(VARIANT_BOOL* readOnly) override;
     STANDIN_RESERVED("PageHost", 3)
     STANDIN_RESERVED("PageHost", 4)
     STDMETHOD(GetReadOnly)(VARIANT_BOOL* readOnly) override;
+    // The version-8 host's forced configuration of its DLX tab.
+    STDMETHOD(GetForceDLXConfiguration)(VARIANT_BOOL* force) override;
+    STANDIN_RESERVED("PageHost", 6)
+    STDMETHOD(GetApplyErrOkMsgBoxText)(BSTR* text) override;
+    STDMETHOD(GetCancelErrYesNoMsgBoxText)(BSTR* text) override;
 };
 
 class CHostObjectTable : public CComObjectRootEx<CComSingleThreadModel>,

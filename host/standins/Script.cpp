@@ -19,6 +19,7 @@ const wchar_t* const kAnswerKeys[] = {
     L"Repository.Root",       L"TestOptions.RegistryPath", L"PluginManager.CanUseRelativePath",
     L"PluginManager.IsRelativeToTest", L"CurrentTest.Exists", L"CurrentTest.Status", L"CurrentTest.IsTemplate",
     L"PageHost.ReadOnly",     L"PageHost.SheetReadOnly",
+    L"PageHost.ForceDLX",     L"PageHost.ApplyErrText", L"PageHost.CancelErrText",
     L"VersionControl.Connected", L"VersionControl.Enabled", L"VersionControl.UnderControl", L"VersionControl.Status",
     L"History.Chosen",        L"History.Label",         L"History.Version",
 };

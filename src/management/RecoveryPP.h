@@ -138,6 +138,8 @@ private:
     void FindPageHostObject();
     bool IsPageReadOnly();
     bool IsSheetReadOnly();
+    // The read-only state of the sheet-wide protocol: the sheet's own, in edition 8 the page host's answer.
+    bool IsProtocolReadOnly();
     // The host service the rack holds under key, as interface I; null without it.
     template <class I>
     CComPtr<I> RackObject(const wchar_t* key) const

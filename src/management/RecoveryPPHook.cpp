@@ -4,9 +4,15 @@
 //
 // The sheet's previous window procedure stays with the sheet window (a window property set before the
 // subclassing), never in a settings value: "g_bAlreadyInit" only says that the sheet is hooked.
+//
+// Edition 8 adds the host's forced configuration: while the page host demands that the user complete the
+// host's DLX tab, OK and Apply are refused with the host's text and Cancel or the close command ask first.
 #include "management/RecoveryPP.h"
 
 #include "frame/MendpaneApp.h"
+#include "shared/HostServices.h"
+
+#include <vector>
 
 namespace {
 
@@ -14,7 +20,16 @@ constexpr wchar_t kSection[] = L"GlobalVariables";
 constexpr wchar_t kAlreadyInit[] = L"g_bAlreadyInit";
 constexpr wchar_t kAllowApply[] = L"g_bAllowApply";
 constexpr wchar_t kDirty[] = L"g_bDirty";
+#if MENDPANE_EDITION == 8
+constexpr wchar_t kReadOnly[] = L"g_bIsReadOnlyMode";
+constexpr wchar_t kForceDLX[] = L"g_bForceDLXConfiguration";
+constexpr wchar_t kDLXConfigured[] = L"g_bWasDLXConfigured";
+constexpr wchar_t kDLXTabActive[] = L"g_bIsDLXTabActive";
+constexpr wchar_t kApplyRefusedText[] = L"g_sApplyErrOkMsgBoxText";
+constexpr wchar_t kLeaveQuestionText[] = L"g_sCancelErrYesNoMsgBoxText";
+#else
 constexpr wchar_t kReadOnly[] = L"g_bIsPropertySheetReadOnly";
+#endif
 // The test-settings object the hook holds one reference to.
 constexpr wchar_t kSettingsProperty[] = L"SettingsObjPtr";
 // The sheet's own window procedure, called for every message after the hook looked at it.
@@ -42,6 +57,75 @@ void EnableSheetButton(HWND sheet, int id, BOOL enable)
     if (HWND button = ::GetDlgItem(sheet, id)) ::EnableWindow(button, enable);
 }
 
+struct InitialValue {
+    const wchar_t* name;
+    CComVariant value;
+};
+
+#if MENDPANE_EDITION == 8
+// A sheet-wide flag: true only when it reads, is VT_I4 and is not 0.
+bool GlobalFlag(ITestOptions* options, const wchar_t* name)
+{
+    long value = 0;
+    return ReadGlobal(options, name, value) && value != 0;
+}
+
+// What the page host demands for this sheet; no interface or a failed call: no demand, empty texts.
+struct DLXDemand {
+    bool force = false;
+    CComBSTR applyRefused;
+    CComBSTR leaveQuestion;
+};
+
+DLXDemand ReadDLXDemand(IDLXConfiguration* configuration)
+{
+    DLXDemand demand;
+    if (!configuration) return demand;
+    VARIANT_BOOL force = VARIANT_FALSE;
+    demand.force = SUCCEEDED(configuration->GetForceDLXConfiguration(&force)) && force != VARIANT_FALSE;
+    BSTR text = nullptr;
+    if (SUCCEEDED(configuration->GetApplyErrOkMsgBoxText(&text)))
+        demand.applyRefused.Attach(text);
+    else
+        ::SysFreeString(text);
+    text = nullptr;
+    if (SUCCEEDED(configuration->GetCancelErrYesNoMsgBoxText(&text)))
+        demand.leaveQuestion.Attach(text);
+    else
+        ::SysFreeString(text);
+    return demand;
+}
+
+// A sheet-wide text: only a string value counts; anything else shows as an empty text.
+CComBSTR GlobalText(ITestOptions* options, const wchar_t* name)
+{
+    CComVariant read;
+    if (FAILED(options->GetValue(CComBSTR(kSection), CComBSTR(name), &read, 0, 0)) || V_VT(&read) != VT_BSTR)
+        return CComBSTR(L"");
+    return CComBSTR(V_BSTR(&read) ? V_BSTR(&read) : L"");
+}
+
+// While the demand is open and the DLX tab is neither showing nor configured, OK and Apply are refused.
+bool ApplyHeldBack(ITestOptions* options)
+{
+    return GlobalFlag(options, kForceDLX) && !GlobalFlag(options, kDLXTabActive) && !GlobalFlag(options, kDLXConfigured);
+}
+
+// Leaving the sheet asks first while the demand is open and the DLX tab is not configured.
+bool LeaveNeedsQuestion(ITestOptions* options)
+{
+    return GlobalFlag(options, kForceDLX) && !GlobalFlag(options, kDLXConfigured);
+}
+
+// The host's question before the sheet is left; true when the user answers OK. The box runs a message loop
+// of its own: a sheet gone meanwhile is left alone.
+bool UserLeavesAnyway(ITestOptions* options, HWND sheet)
+{
+    CComBSTR question = GlobalText(options, kLeaveQuestionText);
+    return HostMessageBox(question, MB_OKCANCEL | MB_ICONEXCLAMATION, 0, -1, nullptr) == IDOK && ::IsWindow(sheet);
+}
+#endif
+
 } // namespace
 
 CComPtr<ITestOptions> CRecoveryPP::SheetOptions() const { return RackObject<ITestOptions>(L"TestOptions"); }
@@ -52,38 +136,73 @@ HWND CRecoveryPP::SheetWindow() const
     return container ? ::GetParent(container) : nullptr;
 }
 
+bool CRecoveryPP::IsProtocolReadOnly()
+{
+#if MENDPANE_EDITION == 8
+    // The version-8 page host's own answer stands for the whole sheet.
+    return IsPageReadOnly();
+#else
+    return IsSheetReadOnly();
+#endif
+}
+
 void CRecoveryPP::HookSettingsSheet()
 {
     if (!m_spRack) return;
     FindPageHostObject();
+#if MENDPANE_EDITION == 8
+    CComPtr<IDLXConfiguration> configuration;
+    if (m_spPageHost)
+        m_spPageHost->QueryInterface(IID_IDLXConfiguration, reinterpret_cast<void**>(&configuration));
+#endif
     CComPtr<ITestOptions> options = SheetOptions();
     if (!options) return;
 
     const HWND sheet = SheetWindow();
     const bool hooked = sheet && ::GetPropW(sheet, kPreviousProcProperty);
-    const long readOnly = IsSheetReadOnly() ? 1 : 0;
+    const long readOnly = IsProtocolReadOnly() ? 1 : 0;
+
+    // The values a newly hooked sheet starts with, in the order they are created.
+    std::vector<InitialValue> initial;
+    auto add = [&](const wchar_t* name, CComVariant value) { initial.push_back({name, std::move(value)}); };
+    auto number = [](long value) {
+        CComVariant typed(value);
+        V_VT(&typed) = VT_I4;
+        return typed;
+    };
+    add(kAlreadyInit, number(0));
+    add(kAllowApply, number(0));
+    add(kDirty, number(0));
+    add(kReadOnly, number(readOnly));
+#if MENDPANE_EDITION == 8
+    // Asked only for a sheet that starts afresh: a later page leaves the first hook's demand and texts alone.
+    if (!hooked) {
+        const DLXDemand demand = ReadDLXDemand(configuration);
+        add(kForceDLX, number(demand.force ? 1 : 0));
+        add(kDLXConfigured, number(0));
+        add(kDLXTabActive, number(0));
+        if (demand.force) {
+            add(kApplyRefusedText, CComVariant(demand.applyRefused ? demand.applyRefused.m_str : L""));
+            add(kLeaveQuestionText, CComVariant(demand.leaveQuestion ? demand.leaveQuestion.m_str : L""));
+        }
+    }
+#endif
 
     CComVariant section(kSection);
     VARIANT_BOOL exists = VARIANT_FALSE;
     if (SUCCEEDED(options->HasSection(&section, &exists)) && exists == VARIANT_TRUE) {
         // A sheet that nobody hooked yet starts the protocol afresh, whatever a sheet before it left behind.
         if (!hooked) {
-            WriteGlobal(options, kAllowApply, 0);
-            WriteGlobal(options, kDirty, 0);
-            WriteGlobal(options, kReadOnly, readOnly);
+            for (const auto& each : initial)
+                if (each.name != kAlreadyInit) WriteSettingsValue(options, kSection, each.name, each.value, kSheetWideValue);
         }
     } else if (SUCCEEDED(options->AddSection(CComBSTR(kSection), 0))) {
         CComVariant item;
         if (SUCCEEDED(options->GetItem(&section, &item)) && V_VT(&item) == VT_DISPATCH && V_DISPATCH(&item)) {
             CComPtr<ITestOptions> values;
             if (SUCCEEDED(V_DISPATCH(&item)->QueryInterface(IID_ITestOptions, reinterpret_cast<void**>(&values))) && values) {
-                const struct {
-                    const wchar_t* name;
-                    long value;
-                } initial[] = {{kAlreadyInit, 0}, {kAllowApply, 0}, {kDirty, 0}, {kReadOnly, readOnly}};
                 for (const auto& each : initial) {
                     CComVariant name(each.name), value(each.value);
-                    V_VT(&value) = VT_I4;
                     values->AddValue(&name, &value, 3, 0, 0, 0);
                 }
             }
@@ -119,6 +238,8 @@ LRESULT CALLBACK CRecoveryPP::SettingsSheetWindowProc(HWND hwnd, UINT message, W
     auto previous = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kPreviousProcProperty));
     auto* held = reinterpret_cast<IUnknown*>(::GetPropW(hwnd, kSettingsProperty));
 
+    // Whether the message goes on to the sheet; only the forced configuration holds one back.
+    bool pass = true;
     fw::FirewallVoid("settings sheet hook", [&] {
         CComPtr<ITestOptions> options;
         if (!held || FAILED(held->QueryInterface(IID_ITestOptions, reinterpret_cast<void**>(&options))) || !options)
@@ -128,11 +249,32 @@ LRESULT CALLBACK CRecoveryPP::SettingsSheetWindowProc(HWND hwnd, UINT message, W
         ReadGlobal(options, kReadOnly, readOnly);
         switch (message) {
         case WM_COMMAND:
+#if MENDPANE_EDITION == 8
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == kApplyNow) {
+                if (ApplyHeldBack(options)) {
+                    // Refused: the pages' Apply must not save until the user presses OK or Apply again.
+                    WriteGlobal(options, kAllowApply, 0);
+                    pass = false;
+                    HostMessageBox(GlobalText(options, kApplyRefusedText), MB_ICONHAND, 0, -1, nullptr);
+                } else {
+                    WriteGlobal(options, kAllowApply, 1);
+                }
+            } else if (LOWORD(wParam) == IDCANCEL) {
+                WriteGlobal(options, kAllowApply, 0);
+                if (LeaveNeedsQuestion(options)) pass = UserLeavesAnyway(options, hwnd);
+            }
+            break;
+        case WM_SYSCOMMAND:
+            // The low four bits of a system command are the system's own.
+            if ((wParam & 0xFFF0) == SC_CLOSE && LeaveNeedsQuestion(options)) pass = UserLeavesAnyway(options, hwnd);
+            break;
+#else
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == kApplyNow)
                 WriteGlobal(options, kAllowApply, 1);
             else if (LOWORD(wParam) == IDCANCEL)
                 WriteGlobal(options, kAllowApply, 0);
             break;
+#endif
         case WM_NOTIFY:
             if (lParam && reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(TCN_SELCHANGE)) {
                 if (dirty) EnableSheetButton(hwnd, kApplyNow, TRUE);
@@ -151,6 +293,7 @@ LRESULT CALLBACK CRecoveryPP::SettingsSheetWindowProc(HWND hwnd, UINT message, W
         }
     });
 
+    if (!pass) return 0;
     LRESULT result = previous ? ::CallWindowProcW(previous, hwnd, message, wParam, lParam)
                               : ::DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
@@ -171,7 +314,7 @@ HRESULT CRecoveryPP::ClearSheetDirty()
 #endif
     CComPtr<ITestOptions> options = SheetOptions();
     if (!options) return E_UNEXPECTED;
-    if (IsSheetReadOnly()) return E_FAIL;
+    if (IsProtocolReadOnly()) return E_FAIL;
     long allow = 0;
     CComVariant read;
     if (SUCCEEDED(options->GetValue(CComBSTR(kSection), CComBSTR(kAllowApply), &read, 0, 0))) {
@@ -191,7 +334,7 @@ HRESULT CRecoveryPP::SetSheetDirty(BOOL dirty)
     CComPtr<ITestOptions> options = SheetOptions();
     if (!options) return E_UNEXPECTED;
     HRESULT hr = WriteGlobal(options, kDirty, dirty ? 1 : 0);
-    if (IsSheetReadOnly() && m_hWnd) {
+    if (IsProtocolReadOnly() && m_hWnd) {
         if (HWND sheet = SheetWindow()) {
             EnableSheetButton(sheet, kApplyNow, FALSE);
             EnableSheetButton(sheet, IDOK, FALSE);

@@ -166,7 +166,12 @@ TEST_F(HookTest, TabChangeEnablesApplyForADirtyPageAndWithdrawsPermission)
 
 TEST_F(HookTest, ReadOnlySheetKeepsOkAndApplyOffAndRefusesToSave)
 {
+#if MENDPANE_EDITION == 8
+    // This edition's page host answers for the whole sheet.
+    session_.SetAnswer(L"PageHost.ReadOnly", CComVariant(1L));
+#else
     session_.SetAnswer(L"PageHost.SheetReadOnly", CComVariant(1L));
+#endif
     RunSheet(
         [&](drv::Ui& ui, HWND sheet) {
             HWND page = WaitRecoveryPage(ui, sheet);
