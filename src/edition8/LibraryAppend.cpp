@@ -193,6 +193,22 @@ bool DeclaresProcedure(const std::wstring& libraryText, const wchar_t* name)
     return false;
 }
 
+bool ReadLibraryText(const wchar_t* fullPath, std::wstring& text)
+{
+    text.clear();
+    if (!fullPath || !*fullPath) return false;
+    // Shared for writing and deleting too: a library another program holds open can still be listed.
+    FileHandle file;
+    file.handle = ::CreateFileW(fullPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.handle == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.handle, &size) || size.QuadPart > kLargestLibrary) return false;
+    std::string bytes;
+    if (!ReadAll(file.handle, size.QuadPart, bytes)) return false;
+    return Decode(bytes, DetectEncoding(bytes), text);
+}
+
 AppendResult AppendFunction(const wchar_t* fullPath, const wchar_t* name, const wchar_t* text)
 {
     if (!fullPath || !*fullPath) return AppendResult::Missing;

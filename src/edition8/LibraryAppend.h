@@ -29,6 +29,11 @@ std::wstring AppendedText(const wchar_t* text);
 // does; Public, Private and Default may stand before the keyword; any parameters).
 bool DeclaresProcedure(const std::wstring& libraryText, const wchar_t* name);
 
+// Reads a library file's whole text by its encoding, as the append will write it. The file is read as it
+// stands, whoever else has it open (this edition keeps no lock on its libraries). False when it cannot be
+// opened or read, or its encoding is not one the append keeps.
+bool ReadLibraryText(const wchar_t* fullPath, std::wstring& text);
+
 // Appends the function to the existing file at fullPath. Written only when the whole text is in the file;
 // on any failure the file is left as it was.
 AppendResult AppendFunction(const wchar_t* fullPath, const wchar_t* name, const wchar_t* text);

@@ -13,11 +13,14 @@
 #include "wizard/FunctionLibraryText.h"
 #include "wizard/WizardPS.h"
 
+#if MENDPANE_EDITION == 8
+#include "edition8/LibraryAppend.h"
+#endif
+
 namespace {
 
 const wchar_t kParserProgId[] = L"Orrin.VBScriptParser";
 const wchar_t kActionProgId[] = L"Orrin.FunctionCallRecoveryAction";
-const wchar_t kVersionControlProgId[] = L"Orrin.PXVersionControl";
 const wchar_t kRecentLibrariesValue[] = L"RecoveryFuncLibMRU";
 constexpr UINT kRecentLibraries = 4;
 // How the file locator is asked for a library.
@@ -27,6 +30,8 @@ constexpr long kFunctionNode = 14;
 // Item data of the function list: a pending new function of this wizard run, or one of the library.
 constexpr DWORD_PTR kLibraryFunction = 0;
 constexpr DWORD_PTR kPendingFunction = 1;
+#if MENDPANE_EDITION != 8
+const wchar_t kVersionControlProgId[] = L"Orrin.PXVersionControl";
 // Version statuses that keep a library read-only for the tester.
 constexpr long kCheckedIn = 0;
 constexpr long kCheckedOutToOther = 2;
@@ -34,18 +39,19 @@ constexpr long kCheckedOutToOther = 2;
 constexpr long kHeldByUser = 2;
 constexpr long kHeldByUserElsewhere = 3;
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 void FreeHolder(LibraryLockHolder& holder)
 {
     ::SysFreeString(holder.User);
     ::SysFreeString(holder.Machine);
     holder.User = holder.Machine = nullptr;
+}
+#endif
+
+CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
 }
 
 } // namespace
@@ -229,6 +235,8 @@ void OperationFuncPP::OnFunctionSelected()
         m_functionList.GetLBText(index, name);
         data = m_functionList.GetItemData(index);
     }
+    // This edition takes any choice from the list as a complete page (an empty one is taken back below).
+    if constexpr (edition::kIs8) SetPageComplete(true);
     WizardPS* sheet = GetWizardSheet();
     if (data == kPendingFunction) {
         if (!sheet) return;
@@ -343,6 +351,16 @@ OperationFuncPP::LoadResult OperationFuncPP::LoadLibrary(const wchar_t* path)
     m_declaredNames.clear();
     WizardPS* sheet = GetWizardSheet();
     if (!sheet || !path || !*path) return LoadResult::Failed;
+#if MENDPANE_EDITION == 8
+    // No lock and no library object: the file is read as it stands, and Finish appends to it itself.
+    std::wstring fullPath, text;
+    if (!ReadLibraryFile(path, fullPath, text)) return LoadResult::Failed;
+    m_currentFullPath = fullPath;
+    if (!ListLibraryText(text.c_str())) {
+        m_currentFullPath.clear();
+        return LoadResult::Failed;
+    }
+#else
     CComPtr<IFileLocator3> locator = sheet->RackObject<IFileLocator3>(L"RACK_FILE_LOCATOR");
     if (!locator) return LoadResult::Failed;
     CComBSTR shown, fullPath;
@@ -377,6 +395,7 @@ OperationFuncPP::LoadResult OperationFuncPP::LoadLibrary(const wchar_t* path)
         else
             sheet->m_readOnlyLibraries.erase(key);
     }
+#endif
 
     if (m_functionList.GetCount() > 0) {
         SetSelectMode(true);
@@ -403,6 +422,30 @@ OperationFuncPP::LoadResult OperationFuncPP::LoadLibrary(const wchar_t* path)
     return LoadResult::Loaded;
 }
 
+#if MENDPANE_EDITION == 8
+bool OperationFuncPP::ReadLibraryFile(const wchar_t* path, std::wstring& fullPath, std::wstring& text)
+{
+    fullPath.clear();
+    text.clear();
+    WizardPS* sheet = GetWizardSheet();
+    CComPtr<IFileLocator> locator = sheet ? sheet->RackObject<IFileLocator>(L"RACK_FILE_LOCATOR") : nullptr;
+    if (!locator) return false;
+    CComBSTR located;
+    // A library that is not there, or cannot be read, is no library the tester can use: told, not ignored.
+    if (FAILED(locator->LocateFile(CComBSTR(path), kLocateLibrary, &located, 0)) || located.Length() == 0 ||
+        !libappend::ReadLibraryText(located, text)) {
+        TellNotALibrary();
+        return false;
+    }
+    fullPath = static_cast<const wchar_t*>(located);
+    return true;
+}
+
+void OperationFuncPP::TellNotALibrary()
+{
+    MessageBox(LoadText(IDS_WIZ_FUNC_NOT_A_LIBRARY), LoadText(IDS_WIZ_MESSAGE_CAPTION), MB_OK);
+}
+#else
 HRESULT OperationFuncPP::OpenLibraryForEditing(const wchar_t* fullPath, const wchar_t* shownPath,
                                                IFunctionLibraryDocument** library)
 {
@@ -490,10 +533,6 @@ HRESULT OperationFuncPP::OpenLibraryForEditing(const wchar_t* fullPath, const wc
 
 long OperationFuncPP::GetLibraryVersionStatus(const wchar_t* path)
 {
-#if MENDPANE_EDITION == 8
-    (void)path;
-    return kStatusNotApplicable;
-#else
     CComPtr<IVersionControl> control;
     if (FAILED(control.CoCreateInstance(kVersionControlProgId, nullptr, CLSCTX_ALL)) || !control) return kStatusNotApplicable;
     CComPtr<IUnknown> connection;
@@ -507,10 +546,8 @@ long OperationFuncPP::GetLibraryVersionStatus(const wchar_t* path)
     // A status that could not be read is no status: the library is not taken for checked in.
     if (FAILED(control->GetFileStatus(CComBSTR(path), 0, &status))) return kStatusNotApplicable;
     return status;
-#endif
 }
 
-#if MENDPANE_EDITION != 8
 bool OperationFuncPP::IsVersionControlUsable(IVersionControl* control, const wchar_t* path)
 {
     if (!control || GetPathMarkerKind(path, nullptr) != 0) return false;
@@ -519,23 +556,34 @@ bool OperationFuncPP::IsVersionControlUsable(IVersionControl* control, const wch
     long underControl = 0;
     return SUCCEEDED(control->IsUnderVersionControl(&underControl)) && underControl == 1;
 }
-#endif
 
 bool OperationFuncPP::ListLibraryFunctions(IFunctionLibraryDocument* library)
 {
     MENDPANE_MANAGE_STATE();
+    if (!m_parser || !GetWizardSheet() || !library) return false;
+    CComBSTR text;
+    if (FAILED(library->GetText(&text))) return false;
+    return ListLibraryText(text.m_str ? text.m_str : L"");
+}
+#endif
+
+bool OperationFuncPP::ListLibraryText(const wchar_t* text)
+{
+    MENDPANE_MANAGE_STATE();
     WizardPS* sheet = GetWizardSheet();
-    if (!m_parser || !sheet || !library) return false;
+    if (!m_parser || !sheet || !text) return false;
     m_functionList.ResetContent();
     m_libraryFunctions.clear();
     m_declaredNames.clear();
-    CComBSTR text;
-    if (FAILED(library->GetText(&text))) return false;
     if (FAILED(m_parser->Reset())) return false;
-    CComVariant source(text.m_str ? text.m_str : L"");
+    CComVariant source(text);
     long declarations = 0;
     if (FAILED(m_parser->Parse(source, &declarations))) {
+#if MENDPANE_EDITION == 8
+        TellNotALibrary();
+#else
         HostMessageBoxSimple(LoadText(IDS_WIZ_FUNC_NOT_A_LIBRARY), LoadText(IDS_WIZ_MESSAGE_CAPTION), 0);
+#endif
         return false;
     }
     if (declarations != 0) {

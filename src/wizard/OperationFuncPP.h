@@ -3,7 +3,8 @@
 // functions whose parameters fit the scenario's trigger or defines a new function. Next creates a
 // function-call action and appends it to the sheet's operations; a new function's text waits in the sheet
 // until Finish writes it into its library. Libraries are opened through the host's lock service, once per
-// wizard run, and stay registered in the sheet until it closes.
+// wizard run, and stay registered in the sheet until it closes; edition 8 has no lock service and reads each
+// library file itself, keeping nothing open.
 #include <map>
 #include <set>
 #include <string>
@@ -52,12 +53,19 @@ protected:
     void RewriteFunctionHeader();
     void CommitLibraryText(const wchar_t* text = nullptr);
     LoadResult LoadLibrary(const wchar_t* path);
+#if MENDPANE_EDITION == 8
+    // Locates the library and reads its file; the located full path, or false after telling the tester.
+    bool ReadLibraryFile(const wchar_t* path, std::wstring& fullPath, std::wstring& text);
+    // Tells the tester that the file is no library this page can use (message 96, in the page's own box).
+    void TellNotALibrary();
+#else
     HRESULT OpenLibraryForEditing(const wchar_t* fullPath, const wchar_t* shownPath, IFunctionLibraryDocument** library);
     long GetLibraryVersionStatus(const wchar_t* path);
-#if MENDPANE_EDITION != 8
     static bool IsVersionControlUsable(IVersionControl* control, const wchar_t* path);
-#endif
     bool ListLibraryFunctions(IFunctionLibraryDocument* library);
+#endif
+    // Lists the functions of a library's text that fit the trigger, then the pending ones of this library.
+    bool ListLibraryText(const wchar_t* text);
     void CollectFunctions(IScriptParseNode* node, long count);
     bool ValidateNewFunctionName(const CString& name);
     // The library path a function-call action is given for the library box's text.

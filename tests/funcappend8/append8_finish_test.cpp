@@ -423,8 +423,9 @@ TEST_F(AppendAtFinish, HostFailureForOneLibraryStopsNoOther)
         script_->ClearCallLog();
         const std::wstring first = Library(c.locateFails ? L"a1.vbs" : L"a2.vbs", kLibrary);
         const std::wstring second = Library(c.locateFails ? L"b1.vbs" : L"b2.vbs", kLibrary);
+        // The function page locates its library too: the locator fails only once the last page is reached.
+        const std::wstring locateFirst = L"FileLocator.LocateFile:" + first;
         if (c.locateFails) {
-            Fail((L"FileLocator.LocateFile:" + first).c_str(), E_FAIL);
             ExpectBoxes(1);
         } else {
             Fail(L"PluginManager.ReportFileWritten", E_FAIL);
@@ -433,6 +434,8 @@ TEST_F(AppendAtFinish, HostFailureForOneLibraryStopsNoOther)
         ASSERT_TRUE(wizard);
         HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
             HWND sheet = DefineAndReachSummary(ui, {{first, L"Alpha", L""}, {second, L"Beta", L""}});
+            if (c.locateFails)
+                ui.Expect(script_->InjectFailure(CComBSTR(locateFirst.c_str()), E_FAIL, -1) == S_OK, "the failure is injected");
             if (!c.locateFails) {
                 ui.PressWizardButton(sheet, ID_WIZFINISH);
                 return;
@@ -440,7 +443,7 @@ TEST_F(AppendAtFinish, HostFailureForOneLibraryStopsNoOther)
             FinishRefused(ui, sheet);
             ui.PostWizardButton(sheet, IDCANCEL);
         });
-        Fail(c.locateFails ? (L"FileLocator.LocateFile:" + first).c_str() : L"PluginManager.ReportFileWritten", S_OK, 0);
+        Fail(c.locateFails ? locateFirst.c_str() : L"PluginManager.ReportFileWritten", S_OK, 0);
         EXPECT_EQ(c.locateFails ? S_FALSE : S_OK, hr);
         EXPECT_EQ(c.locateFails ? std::string(kLibrary) : std::string(kLibrary) + "\r\nFunction Alpha(Object)\r\n\r\nEnd Function",
                   ReadBytes(first));

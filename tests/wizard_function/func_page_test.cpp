@@ -74,10 +74,11 @@ TEST_F(FunctionPage, ListsTheFunctionsThatFitTheTriggerAndCallsTheChosenOne)
             EXPECT_EQ(std::vector<std::wstring>{L"FunctionCallAction.put_PrototypeKind(" + std::to_wstring(c.kind) + L")"},
                       Calls(L"FunctionCallAction.put_PrototypeKind"));
             EXPECT_TRUE(ops.sheet.m_newFunctions.empty());
-            EXPECT_EQ(1u, ops.sheet.m_openLibraries.size());
-            EXPECT_EQ(L"tester", LockOwner(path)) << "locked until the wizard goes";
+            // Edition 8 keeps no lock and no library object.
+            EXPECT_EQ(edition::kIs8 ? 0u : 1u, ops.sheet.m_openLibraries.size());
+            EXPECT_EQ(edition::kIs8 ? L"" : L"tester", LockOwner(path)) << "locked until the wizard goes";
         }
-        EXPECT_EQ(L"tester", ownerWhileOpen);
+        EXPECT_EQ(edition::kIs8 ? L"" : L"tester", ownerWhileOpen);
         EXPECT_EQ(L"", LockOwner(path)) << "the wizard gave the library up";
         EXPECT_TRUE(HostBoxes().empty());
     }
@@ -111,7 +112,7 @@ TEST_F(FunctionPage, NewFunctionIsWrittenIntoTheLibraryAtFinish)
             HWND name = Next(ui, sheet, IDD_WIZ_DESCRIPTION);
             ui.Type(name, IDC_WIZ_SCENARIO_NAME, L"Closing");
             Next(ui, sheet, IDD_WIZ_SUMMARY);
-            ui.ExpectEq(LockOwner(path), L"tester", "the library is locked for the wizard");
+            ui.ExpectEq(LockOwner(path), edition::kIs8 ? L"" : L"tester", "the library is locked for the wizard (edition 8: never)");
             ui.PressWizardButton(sheet, ID_WIZFINISH);
         });
         EXPECT_EQ(static_cast<INT_PTR>(ID_WIZFINISH), result);
@@ -190,6 +191,7 @@ TEST_F(FunctionPage, NewFunctionNamesAreChecked)
 // why. Without functions the page stays incomplete.
 TEST_F(FunctionPage, LibraryThatCannotBeLockedOffersOnlyItsFunctions)
 {
+    if constexpr (edition::kIs8) GTEST_SKIP() << "this edition locks no library (a file that cannot be written is told at Finish)";
     Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
     struct Case {
         const char* what;
@@ -282,10 +284,16 @@ TEST_F(FunctionPage, LibraryOpenedAgainIsTheOneAlreadyOpen)
             ui.ExpectEq(ui.CurrentPageId(sheet), IDD_WIZ_OPERATION_FUNC, "a pending name is taken");
             ui.PostWizardButton(sheet, IDCANCEL);
         });
-        EXPECT_EQ(1u, OpenCalls(first));
-        EXPECT_EQ(1u, OpenCalls(second));
-        EXPECT_EQ(2u, ops.sheet.m_openLibraries.size());
-        EXPECT_EQ(L"tester", LockOwner(first));
+        if constexpr (edition::kIs8) {
+            // No lock service: each load reads the file again, and the sheet holds nothing to give up.
+            EXPECT_EQ(0u, OpenCalls(first) + OpenCalls(second));
+            EXPECT_TRUE(ops.sheet.m_openLibraries.empty());
+        } else {
+            EXPECT_EQ(1u, OpenCalls(first));
+            EXPECT_EQ(1u, OpenCalls(second));
+            EXPECT_EQ(2u, ops.sheet.m_openLibraries.size());
+            EXPECT_EQ(L"tester", LockOwner(first));
+        }
     }
     EXPECT_EQ(std::vector<std::wstring>{LoadText(IDS_WIZ_FUNC_INVALID_NAME)}, HostBoxes());
     EXPECT_EQ(L"", LockOwner(first));
@@ -296,6 +304,7 @@ TEST_F(FunctionPage, LibraryOpenedAgainIsTheOneAlreadyOpen)
 // incomplete and keeps the library in the recent list.
 TEST_F(FunctionPage, UnsavedLibraryIsSavedOrGivenUp)
 {
+    if constexpr (edition::kIs8) GTEST_SKIP() << "this edition reads the library file itself and asks no such question";
     const std::wstring path = WriteLibrary(L"helpers.vbs", kLibraryText);
     for (int answer : {IDYES, IDNO}) {
         SCOPED_TRACE(answer == IDYES ? "yes" : "no");
@@ -340,6 +349,12 @@ TEST_F(FunctionPage, RecentLibraryList)
     StoreRecentList((missing + L";" + broken + L";" + good).c_str());
     Answer(L"FileDialog.Result", CComVariant(static_cast<long>(S_OK)));
     Answer(L"FileDialog.Path", CComVariant(browsed.c_str()));
+    // Edition 8 tells of a library it cannot use in the page's own box.
+    std::vector<std::wstring> ownBoxes;
+    fw::SetMessageBoxAnswerer([&](const fw::MessageBoxRequest& request) {
+        ownBoxes.emplace_back(request.text ? request.text : L"");
+        return IDOK;
+    });
     {
         FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
         Prepare(ops, 0);
@@ -360,9 +375,18 @@ TEST_F(FunctionPage, RecentLibraryList)
             ui.PostWizardButton(sheet, IDCANCEL);
         });
     }
+    fw::SetMessageBoxAnswerer(nullptr);
     EXPECT_EQ(browsed + L";" + typed + L";" + good, StoredRecentList());
-    // The broken library's text is refused by the parser; a missing one is not found at all.
-    EXPECT_EQ(std::vector<std::wstring>{LoadText(IDS_WIZ_FUNC_NOT_A_LIBRARY)}, HostBoxes());
+    // The broken library's text is refused by the parser; a missing one is not found at all (edition 8
+    // tells of both).
+    const std::vector<std::wstring> refused{LoadText(IDS_WIZ_FUNC_NOT_A_LIBRARY)};
+    if constexpr (edition::kIs8) {
+        EXPECT_EQ(std::vector<std::wstring>(2, refused[0]), ownBoxes);
+        EXPECT_TRUE(HostBoxes().empty());
+    } else {
+        EXPECT_TRUE(ownBoxes.empty());
+        EXPECT_EQ(refused, HostBoxes());
+    }
     EXPECT_EQ(0u, OpenCalls(missing));
     EXPECT_EQ(L"", LockOwner(broken)) << "a library that cannot be listed is given up at once";
 }
@@ -371,6 +395,7 @@ TEST_F(FunctionPage, RecentLibraryList)
 // used.
 TEST_F(FunctionPage, LockRefusedAndUnreadableLibraryIsTold)
 {
+    if constexpr (edition::kIs8) GTEST_SKIP() << "this edition has no lock service (func_page8_test: a file that cannot be read)";
     Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
     const std::wstring path = WriteLibrary(L"helpers.vbs", kLibraryText);
     Fail(L"LibraryLockService.OpenLibrary", STG_E_LOCKVIOLATION, 2);
