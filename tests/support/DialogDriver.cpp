@@ -15,7 +15,10 @@ namespace drv {
 namespace {
 
 constexpr UINT kPing = WM_APP + 0x2A1;
-constexpr UINT kSendTimeoutMs = 5000;
+// A thread that is only slow (a loaded machine runs many Wine processes at once) must not count as stuck:
+// these bounds are for a dialog thread that truly stopped handling its messages.
+constexpr UINT kSendTimeoutMs = 30000;
+constexpr milliseconds kBusyWait{30000};
 constexpr milliseconds kPoll{10};
 // After the script ends, the dialog has this long to close before the watchdog steps in.
 constexpr milliseconds kCloseGrace{3000};
@@ -327,7 +330,8 @@ void Ui::Settle()
     auto start = std::chrono::steady_clock::now();
     while (::WaitForSingleObject(driver_.settled_, 50) == WAIT_TIMEOUT) {
         CheckAbort();
-        if (std::chrono::steady_clock::now() - start > kWait) throw DriverError("the dialog's thread is not handling its messages");
+        if (std::chrono::steady_clock::now() - start > kBusyWait)
+            throw DriverError("the dialog's thread is not handling its messages");
     }
 }
 
