@@ -78,7 +78,7 @@ protected:
 
     // Runs warm-up cycles until a cycle leaves every count where the one before left it (caches of the
     // system and the stand-ins fill over the first few), then the soak's cycles; fails with every count
-    // that grew over those.
+    // that grew over both halves of those.
     void Run(const std::string& dialog, const std::function<void(int)>& cycle)
     {
         const int failuresBefore = Failures();
