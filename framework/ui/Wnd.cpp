@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <atomic>
 #include <unordered_map>
 
 #include "core/ModuleState.h"
@@ -214,6 +215,7 @@ void EnsureCommonControls()
 
 CWnd::~CWnd()
 {
+    CountLive(-1);
     if (!m_hWnd) return;
     if (m_eventSinks) DisconnectEventSinks();
     if (m_ownsWindow && ::IsWindow(m_hWnd) && ::GetWindowThreadProcessId(m_hWnd, nullptr) == ::GetCurrentThreadId()) {
@@ -248,6 +250,21 @@ CWnd* CWnd::FromHandle(HWND hwnd)
 }
 
 size_t CWnd::TemporaryWrapperCount() { return t_temporary.size(); }
+
+namespace {
+std::atomic<long> g_liveObjects{0};
+} // namespace
+
+void CWnd::CountLive(long delta) noexcept { g_liveObjects.fetch_add(delta, std::memory_order_relaxed); }
+
+long CWnd::LiveObjectCount() { return g_liveObjects.load(std::memory_order_relaxed); }
+
+size_t CWnd::BoundWindowCount()
+{
+    auto& maps = Maps();
+    std::lock_guard<std::mutex> guard(maps.lock);
+    return maps.permanent.size();
+}
 
 BOOL CWnd::Attach(HWND hwnd)
 {

@@ -39,7 +39,7 @@ class CWnd {
 public:
     HWND m_hWnd = nullptr;
 
-    CWnd() = default;
+    CWnd() noexcept { CountLive(1); }
     // A window the object created itself is destroyed with it; a window it only subclassed is handed back
     // to its original procedure.
     virtual ~CWnd();
@@ -54,6 +54,10 @@ public:
     static CWnd* FromHandle(HWND hwnd);
     // How many wrappers of unbound windows this thread holds now.
     static size_t TemporaryWrapperCount();
+    // Live window objects of this copy of the framework (wrappers included), and windows bound to one:
+    // leak checks read them.
+    static long LiveObjectCount();
+    static size_t BoundWindowCount();
 
     BOOL Attach(HWND hwnd);
     HWND Detach();
@@ -178,7 +182,8 @@ public:
 
 protected:
     // A wrapper of a window no object is bound to (see FromHandle).
-    explicit CWnd(HWND unbound) : m_hWnd(unbound) {}
+    explicit CWnd(HWND unbound) : m_hWnd(unbound) { CountLive(1); }
+    static void CountLive(long delta) noexcept;
 
     // Message-map plumbing.
     static const fw::MessageMap* GetThisMessageMap();

@@ -8,6 +8,7 @@
 #include "wizard/WizardPS.h"
 
 BEGIN_MESSAGE_MAP(WizardPPBase, CPropertyPage)
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 WizardPPBase::WizardPPBase() = default;
@@ -28,6 +29,19 @@ BOOL WizardPPBase::OnInitDialog()
     CPropertyPage::OnInitDialog();
     SetTitleFont();
     return TRUE;
+}
+
+void WizardPPBase::OnDestroy()
+{
+    // The side art's static control loaded its bitmap from the template and not every platform's control
+    // frees such a bitmap when it goes: take it back and free it, or each page shown leaks one.
+    if (HWND art = GetDlgItemHandle(IDC_WIZ_SIDE_ART)) {
+        if ((::GetWindowLongPtrW(art, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) {
+            if (auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageW(art, STM_SETIMAGE, IMAGE_BITMAP, 0)))
+                ::DeleteObject(bitmap);
+        }
+    }
+    CPropertyPage::OnDestroy();
 }
 
 BOOL WizardPPBase::OnSetActive()

@@ -68,6 +68,8 @@ protected:
     void ShowHelp(const wchar_t* topic);
     // An icon of the resource module at the given square size; shared, so never destroyed by the caller.
     static HICON LoadSharedIcon(UINT id, int size);
+    // Frees the side art's bitmap (see the .cpp); a page handling WM_DESTROY itself calls this.
+    void OnDestroy();
 
     std::unique_ptr<WindowHider> m_windowHider;
     WizardPagePosition m_position = kMiddlePage;
