@@ -139,16 +139,28 @@ EntryProblem CheckScenarioListEntry(const wchar_t* file, const wchar_t* name, Sc
     return EntryProblem::kNone;
 }
 
-HRESULT AppendScenarioListEntry(CComBSTR& target, const wchar_t* file, const wchar_t* name, bool enabled,
-                                long activation, ScenarioListForm form)
+namespace {
+
+// Appends one entry's text to a growing string; false (nothing appended) for an entry that cannot be stored.
+bool AppendEntryText(std::wstring& target, const wchar_t* file, const wchar_t* name, bool enabled, long activation,
+                     ScenarioListForm form)
 {
-    if (CheckScenarioListEntry(file, name, form) != EntryProblem::kNone) return E_INVALIDARG;
+    if (CheckScenarioListEntry(file, name, form) != EntryProblem::kNone) return false;
     const wchar_t* separator = form == ScenarioListForm::kBar ? L"|" : L";";
     wchar_t hex[9] = {};
     std::swprintf(hex, 9, L"%lx", static_cast<unsigned long>(static_cast<unsigned long>(activation) & 0xFFFFFFFFul));
+    target.append(file).append(separator).append(name).append(separator);
+    target.append(enabled ? L"1" : L"0").append(separator).append(hex).append(L"*");
+    return true;
+}
+
+} // namespace
+
+HRESULT AppendScenarioListEntry(CComBSTR& target, const wchar_t* file, const wchar_t* name, bool enabled,
+                                long activation, ScenarioListForm form)
+{
     std::wstring entry;
-    entry.append(file).append(separator).append(name).append(separator);
-    entry.append(enabled ? L"1" : L"0").append(separator).append(hex).append(L"*");
+    if (!AppendEntryText(entry, file, name, enabled, activation, form)) return E_INVALIDARG;
     target.Append(entry.c_str(), static_cast<UINT>(entry.size()));
     return S_OK;
 }
@@ -199,8 +211,14 @@ bool NextScenarioEntry(const wchar_t* text, ScenarioListEntry& entry, ScenarioLi
     }
     entry.file = file.c_str();
     if (reader.resolvePaths) {
-        CComBSTR resolved;
-        if (SUCCEEDED(ResolveScenarioPath(file.c_str(), &resolved)) && resolved.Length() > 0) entry.file = resolved;
+        if (!reader.haveLastFile_ || reader.lastFile_ != file) {
+            CComBSTR resolved;
+            if (FAILED(ResolveScenarioPath(file.c_str(), &resolved))) resolved.Empty();
+            reader.lastFile_ = file;
+            reader.lastResolved_ = std::move(resolved);
+            reader.haveLastFile_ = true;
+        }
+        if (reader.lastResolved_.Length() > 0) entry.file = reader.lastResolved_;
     }
     if (!reader.Token(separator, name)) {
         reader.StopAt(entryStart);
@@ -253,18 +271,27 @@ CComBSTR PrepareScenarioFileForWriting(const wchar_t* file)
 HRESULT BuildScenarioList(const ScenarioList& list, CComBSTR& text, std::vector<size_t>* refused, bool preparePaths,
                           ScenarioListForm form)
 {
-    text = L"";
     if (refused) refused->clear();
     bool anyRefused = false;
+    // The whole string grows in one buffer and becomes a BSTR once: appending entry by entry to a BSTR copies
+    // everything written so far each time, which made long lists quadratic.
+    std::wstring built;
     for (size_t i = 0; i < list.entries.size(); ++i) {
         const ScenarioListEntry& entry = list.entries[i];
-        CComBSTR file = preparePaths ? PrepareScenarioFileForWriting(entry.file) : entry.file;
-        if (FAILED(AppendScenarioListEntry(text, file, entry.name, entry.enabled, entry.activation, form))) {
+        const wchar_t* file = entry.file;
+        CComBSTR prepared;
+        if (preparePaths) {
+            prepared = PrepareScenarioFileForWriting(entry.file);
+            file = prepared;
+        }
+        if (!AppendEntryText(built, file, entry.name, entry.enabled, entry.activation, form)) {
             anyRefused = true;
             if (refused) refused->push_back(i);
         }
     }
-    if (!list.unread.empty()) text.Append(list.unread.c_str(), static_cast<UINT>(list.unread.size()));
+    built.append(list.unread);
+    text = L"";
+    text.Append(built.c_str(), static_cast<UINT>(built.size()));
     return anyRefused ? S_FALSE : S_OK;
 }
 
