@@ -248,7 +248,8 @@ void BenchParse(int runs, size_t entries, double& medianLibrary)
 {
     const std::wstring text = MakeListString(entries);
     Row row{"parse + rewrite " + std::to_string(entries) + "-entry list", {}, {}, 2.0, ""};
-    for (int i = 0; i < runs; ++i) {
+    // One run more than measured: the first pays for growing the heap.
+    for (int i = -1; i < runs; ++i) {
         CComBSTR rewritten;
         row.library.push_back(Time([&] {
             ScenarioList list;
@@ -273,6 +274,10 @@ void BenchParse(int runs, size_t entries, double& medianLibrary)
             tokens = fields.size();
         }));
         if (tokens != entries * 4) Fail(row, "the floor split a different number of fields");
+        if (i < 0) {
+            row.library.clear();
+            row.floor.clear();
+        }
     }
     medianLibrary = Median(row.library);
     PrintRow(row);
@@ -323,12 +328,13 @@ void BenchManager(int runs, IHostScript* script, IObjectRack* rack, const std::w
         BareList bare(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_SORTASCENDING | LVS_NOCOLUMNHEADER,
                       LVS_EX_FULLROWSELECT, 1, 4);
         Pump();
+        // Opened as the manager opens it, for writing.
         row.floor.push_back(Time([&] {
             CComPtr<IRecoveryRepository> file = Create<IRecoveryRepository>(L"Orrin.RecoveryRepository");
             CComQIPtr<IObjectRackClient> fileClient(file.p);
             SAFEARRAY* names = nullptr;
             if (!file || !fileClient || FAILED(fileClient->SetRack(rack)) ||
-                FAILED(file->Open(CComBSTR(path.c_str()), 1)) || FAILED(file->GetScenarioNames(&names)) || !names)
+                FAILED(file->Open(CComBSTR(path.c_str()), 0)) || FAILED(file->GetScenarioNames(&names)) || !names)
                 return;
             LONG lower = 0, upper = -1;
             ::SafeArrayGetLBound(names, 1, &lower);

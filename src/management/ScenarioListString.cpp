@@ -147,10 +147,16 @@ bool AppendEntryText(std::wstring& target, const wchar_t* file, const wchar_t* n
 {
     if (CheckScenarioListEntry(file, name, form) != EntryProblem::kNone) return false;
     const wchar_t* separator = form == ScenarioListForm::kBar ? L"|" : L";";
+    // Lower-case hexadecimal without leading zeros, as "%lx" writes it.
     wchar_t hex[9] = {};
-    std::swprintf(hex, 9, L"%lx", static_cast<unsigned long>(static_cast<unsigned long>(activation) & 0xFFFFFFFFul));
+    unsigned long value = static_cast<unsigned long>(activation) & 0xFFFFFFFFul;
+    int start = 8;
+    do {
+        hex[--start] = L"0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value && start > 0);
     target.append(file).append(separator).append(name).append(separator);
-    target.append(enabled ? L"1" : L"0").append(separator).append(hex).append(L"*");
+    target.append(enabled ? L"1" : L"0").append(separator).append(hex + start, static_cast<size_t>(8 - start)).append(L"*");
     return true;
 }
 
@@ -204,7 +210,11 @@ bool NextScenarioEntry(const wchar_t* text, ScenarioListEntry& entry, ScenarioLi
 
     const size_t entryStart = reader.position_;
     const wchar_t separator[2] = {reader.separator_, 0};
-    std::wstring file, name, enabled, activation;
+    // The reader's own buffers: a long list reuses them instead of allocating four strings per entry.
+    std::wstring& file = reader.file_;
+    std::wstring& name = reader.name_;
+    std::wstring& enabled = reader.enabled_;
+    std::wstring& activation = reader.activation_;
     if (!reader.Token(separator, file)) {
         reader.StopAt(entryStart);
         return false;
@@ -248,7 +258,8 @@ void ParseScenarioList(const wchar_t* text, ScenarioList& list, bool resolvePath
     ScenarioListEntry entry;
     const wchar_t* next = text;
     while (NextScenarioEntry(next, entry, reader)) {
-        list.entries.push_back(entry);
+        list.entries.push_back(std::move(entry));
+        entry = ScenarioListEntry();
         next = nullptr;
     }
     list.unread = reader.Unread();

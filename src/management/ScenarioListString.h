@@ -125,6 +125,7 @@ private:
     std::wstring unread_;
     // The last file token and what it resolved to: long lists name the same file entry after entry, and each
     // resolution is a round of host calls.
+    std::wstring file_, name_, enabled_, activation_;
     std::wstring lastFile_;
     CComBSTR lastResolved_;
     bool haveLastFile_ = false;

@@ -36,14 +36,17 @@ TEST_F(LongListTest, EveryEntryIsShownAndEachFileIsConvertedOncePerLoad)
         ui.ExpectEq(RowImage(ui, page, 20), 4, "the entry whose file is gone");
         PressSheetButton(ui, sheet, IDCANCEL);
     });
+#if MENDPANE_EDITION == 8
     EXPECT_EQ(21u, Calls(L"ReplayRecovery.LoadScenario").size());
-#if MENDPANE_EDITION != 8
+#else
+    // One load per entry for its icon, and one more for the description of the row selected at the start.
+    EXPECT_EQ(22u, Calls(L"ReplayRecovery.LoadScenario").size());
     auto converted = [&](const std::wstring& file) {
         auto calls = Calls(L"PluginManager.ResolveFullPath");
         return std::count_if(calls.begin(), calls.end(),
                              [&](const std::wstring& call) { return call.find(file) != std::wstring::npos; });
     };
-    EXPECT_EQ(1, converted(file_));
+    EXPECT_EQ(2, converted(file_)); // the load's one, and the description's
     EXPECT_EQ(1, converted(missing_));
 #endif
 }
