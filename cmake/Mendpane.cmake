@@ -109,3 +109,16 @@ function(mendpane_wine_script_test name script edition)
                        RESOURCE_LOCK "$<IF:$<BOOL:${T_SERIAL}>,wineprefix_${edition},>")
   set_property(GLOBAL APPEND PROPERTY MENDPANE_PREFIX_EDITIONS ${edition})
 endfunction()
+
+# mendpane_split_debug_info(<target>): what is installed and registered carries no debug information. After
+# each link the debug sections and the symbol table move into <file>.debug beside the DLL, which keeps a link
+# to it for debuggers.
+find_program(MENDPANE_OBJCOPY NAMES ${CMAKE_OBJCOPY} x86_64-w64-mingw32-objcopy objcopy REQUIRED)
+function(mendpane_split_debug_info target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${MENDPANE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${MENDPANE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+            $<TARGET_FILE:${target}>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+endfunction()

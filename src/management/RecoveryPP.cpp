@@ -208,7 +208,9 @@ bool CRecoveryPP::LoadEntries()
         entry = ScenarioListEntry();
     }
     m_unread = reader.Unread();
-    for (auto& each : m_entries) each.imageIndex = GetScenarioImageIndex(each.file, each.name);
+    // Long lists hold many entries of one file: the recovery object and each file's path are asked once.
+    ImageLookup lookup;
+    for (auto& each : m_entries) each.imageIndex = GetScenarioImageIndex(each.file, each.name, lookup);
     return true;
 }
 
@@ -297,8 +299,16 @@ void CRecoveryPP::RefillList()
 {
     if (!m_list.m_hWnd) return;
     m_filling = true;
+    // Drawn once after the fill, not once per row. (Redraw on would show a hidden list: only a shown one.)
+    const bool shown = (::GetWindowLongPtrW(m_list.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown) m_list.SetRedraw(FALSE);
     m_list.DeleteAllItems();
+    m_list.SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_entries.size()), 0);
     for (size_t i = 0; i < m_entries.size(); ++i) InsertRow(static_cast<int>(i), m_entries[i]);
+    if (shown) {
+        m_list.SetRedraw(TRUE);
+        ::InvalidateRect(m_list.m_hWnd, nullptr, TRUE);
+    }
     m_filling = false;
     if (m_list.GetItemCount() > 0 && m_anchor == -1) {
         SelectRow(0);

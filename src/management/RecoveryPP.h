@@ -5,6 +5,8 @@
 //
 // The page also takes part in the sheet-wide unsaved-changes protocol kept in the "GlobalVariables" section
 // of the test settings: the first page that initialises hooks the sheet window (RecoveryPPHook.cpp).
+#include <map>
+#include <string>
 #include <vector>
 
 #include "HostContracts.h"
@@ -96,6 +98,14 @@ public:
     bool IsDuplicateEntry(BSTR file, BSTR name, int skip);
     void RemoveEntries(BSTR file, BSTR name);
     long GetScenarioImageIndex(BSTR file, BSTR name);
+    // What the image lookups of one load share: the run-time recovery object, fetched once, and the path each
+    // file is loaded by, converted once per file.
+    struct ImageLookup {
+        bool fetched = false;
+        CComPtr<IReplayRecovery> recovery;
+        std::map<std::wstring, CComBSTR> paths;
+    };
+    long GetScenarioImageIndex(BSTR file, BSTR name, ImageLookup& lookup);
 
     // Writes the list and "Enabled" to the test (default false) or to the defaults for new tests.
     HRESULT SaveScenarioList(bool asDefault);

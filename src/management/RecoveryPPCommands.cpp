@@ -93,15 +93,30 @@ void CRecoveryPP::RemoveEntries(BSTR file, BSTR name)
 
 long CRecoveryPP::GetScenarioImageIndex(BSTR file, BSTR name)
 {
-    auto recovery = RackObject<IReplayRecovery>(L"Replay Recovery");
+    ImageLookup lookup;
+    return GetScenarioImageIndex(file, name, lookup);
+}
+
+long CRecoveryPP::GetScenarioImageIndex(BSTR file, BSTR name, ImageLookup& lookup)
+{
+    if (!lookup.fetched) {
+        lookup.recovery = RackObject<IReplayRecovery>(L"Replay Recovery");
+        lookup.fetched = true;
+    }
+    IReplayRecovery* recovery = lookup.recovery;
     if (!recovery) return -1;
-    CComBSTR path(file);
+    const std::wstring key(file ? file : L"", file ? ::SysStringLen(file) : 0);
+    auto known = lookup.paths.find(key);
+    if (known == lookup.paths.end()) {
+        CComBSTR path(file);
 #if MENDPANE_EDITION != 8
-    CComBSTR converted;
-    if (SUCCEEDED(ConvertScenarioPath(&converted, file, 0)) && converted.Length() > 0) path = converted;
+        CComBSTR converted;
+        if (SUCCEEDED(ConvertScenarioPath(&converted, file, 0)) && converted.Length() > 0) path = converted;
 #endif
+        known = lookup.paths.emplace(key, path).first;
+    }
     CComPtr<IRecoveryScenario> scenario;
-    HRESULT hr = recovery->LoadScenario(path, name, &scenario);
+    HRESULT hr = recovery->LoadScenario(known->second, name, &scenario);
     if (FAILED(hr)) return (hr == STG_E_FILENOTFOUND || hr == STG_E_PATHNOTFOUND) ? kImageNotFound : -1;
     if (!scenario) return -1;
     CComPtr<IUnknown> triggerObject;

@@ -142,16 +142,34 @@ EntryProblem CheckScenarioListEntry(const wchar_t* file, const wchar_t* name, Sc
     return EntryProblem::kNone;
 }
 
+namespace {
+
+// Appends one entry's text to a growing string; false (nothing appended) for an entry that cannot be stored.
+bool AppendEntryText(std::wstring& target, const wchar_t* file, const wchar_t* name, bool enabled, long activation,
+                     ScenarioListForm form)
+{
+    if (CheckScenarioListEntry(file, name, form) != EntryProblem::kNone) return false;
+    const wchar_t* separator = form == ScenarioListForm::kBar ? L"|" : L";";
+    // Lower-case hexadecimal without leading zeros, as "%lx" writes it.
+    wchar_t hex[9] = {};
+    unsigned long value = static_cast<unsigned long>(activation) & 0xFFFFFFFFul;
+    int start = 8;
+    do {
+        hex[--start] = L"0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value && start > 0);
+    target.append(file).append(separator).append(name).append(separator);
+    target.append(enabled ? L"1" : L"0").append(separator).append(hex + start, static_cast<size_t>(8 - start)).append(L"*");
+    return true;
+}
+
+} // namespace
+
 HRESULT AppendScenarioListEntry(CComBSTR& target, const wchar_t* file, const wchar_t* name, bool enabled,
                                 long activation, ScenarioListForm form)
 {
-    if (CheckScenarioListEntry(file, name, form) != EntryProblem::kNone) return E_INVALIDARG;
-    const wchar_t* separator = form == ScenarioListForm::kBar ? L"|" : L";";
-    wchar_t hex[9] = {};
-    std::swprintf(hex, 9, L"%lx", static_cast<unsigned long>(static_cast<unsigned long>(activation) & 0xFFFFFFFFul));
     std::wstring entry;
-    entry.append(file).append(separator).append(name).append(separator);
-    entry.append(enabled ? L"1" : L"0").append(separator).append(hex).append(L"*");
+    if (!AppendEntryText(entry, file, name, enabled, activation, form)) return E_INVALIDARG;
     target.Append(entry.c_str(), static_cast<UINT>(entry.size()));
     return S_OK;
 }
@@ -200,7 +218,11 @@ bool NextScenarioEntry(const wchar_t* text, ScenarioListEntry& entry, ScenarioLi
         ++reader.position_;
     const size_t entryStart = reader.position_;
     const wchar_t separator[2] = {reader.separator_, 0};
-    std::wstring file, name, enabled, activation;
+    // The reader's own buffers: a long list reuses them instead of allocating four strings per entry.
+    std::wstring& file = reader.file_;
+    std::wstring& name = reader.name_;
+    std::wstring& enabled = reader.enabled_;
+    std::wstring& activation = reader.activation_;
     // An entry end inside the first three fields means a truncated entry ran into the next one: what it
     // would give could never be written back, so the reading stops there and keeps the rest as it is.
     auto truncated = [](const std::wstring& field) { return field.find(L'*') != std::wstring::npos; };
@@ -210,8 +232,14 @@ bool NextScenarioEntry(const wchar_t* text, ScenarioListEntry& entry, ScenarioLi
     }
     entry.file = file.c_str();
     if (reader.resolvePaths) {
-        CComBSTR resolved;
-        if (SUCCEEDED(ResolveScenarioPath(file.c_str(), &resolved)) && resolved.Length() > 0) entry.file = resolved;
+        if (!reader.haveLastFile_ || reader.lastFile_ != file) {
+            CComBSTR resolved;
+            if (FAILED(ResolveScenarioPath(file.c_str(), &resolved))) resolved.Empty();
+            reader.lastFile_ = file;
+            reader.lastResolved_ = std::move(resolved);
+            reader.haveLastFile_ = true;
+        }
+        if (reader.lastResolved_.Length() > 0) entry.file = reader.lastResolved_;
     }
     if (!reader.Token(separator, name) || truncated(name)) {
         reader.StopAt(entryStart);
@@ -241,7 +269,8 @@ void ParseScenarioList(const wchar_t* text, ScenarioList& list, bool resolvePath
     ScenarioListEntry entry;
     const wchar_t* next = text;
     while (NextScenarioEntry(next, entry, reader)) {
-        list.entries.push_back(entry);
+        list.entries.push_back(std::move(entry));
+        entry = ScenarioListEntry();
         next = nullptr;
     }
     list.unread = reader.Unread();
@@ -277,18 +306,27 @@ CComBSTR PrepareScenarioFileForWriting(const wchar_t* file)
 HRESULT BuildScenarioList(const ScenarioList& list, CComBSTR& text, std::vector<size_t>* refused, bool preparePaths,
                           ScenarioListForm form)
 {
-    text = L"";
     if (refused) refused->clear();
     bool anyRefused = false;
+    // The whole string grows in one buffer and becomes a BSTR once: appending entry by entry to a BSTR copies
+    // everything written so far each time, which made long lists quadratic.
+    std::wstring built;
     for (size_t i = 0; i < list.entries.size(); ++i) {
         const ScenarioListEntry& entry = list.entries[i];
-        CComBSTR file = preparePaths ? PrepareScenarioFileForWriting(entry.file) : entry.file;
-        if (FAILED(AppendScenarioListEntry(text, file, entry.name, entry.enabled, entry.activation, form))) {
+        const wchar_t* file = entry.file;
+        CComBSTR prepared;
+        if (preparePaths) {
+            prepared = PrepareScenarioFileForWriting(entry.file);
+            file = prepared;
+        }
+        if (!AppendEntryText(built, file, entry.name, entry.enabled, entry.activation, form)) {
             anyRefused = true;
             if (refused) refused->push_back(i);
         }
     }
-    if (!list.unread.empty()) text.Append(list.unread.c_str(), static_cast<UINT>(list.unread.size()));
+    built.append(list.unread);
+    text = L"";
+    text.Append(built.c_str(), static_cast<UINT>(built.size()));
     return anyRefused ? S_FALSE : S_OK;
 }
 

@@ -123,6 +123,12 @@ private:
     bool started_ = false;
     bool done_ = false;
     std::wstring unread_;
+    // The last file token and what it resolved to: long lists name the same file entry after entry, and each
+    // resolution is a round of host calls.
+    std::wstring file_, name_, enabled_, activation_;
+    std::wstring lastFile_;
+    CComBSTR lastResolved_;
+    bool haveLastFile_ = false;
 };
 
 // Reads the next entry into entry's file, name, enabled and activation (the image index is left alone).
