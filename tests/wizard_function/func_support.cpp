@@ -51,7 +51,9 @@ void FunctionTest::SetUp()
 
 void FunctionTest::TearDown()
 {
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, registryPath_.c_str());
+    // A test skipped or failed before its set-up named the key has none: an empty name would be the whole of
+    // HKEY_CURRENT_USER.
+    if (!registryPath_.empty()) ::RegDeleteTreeW(HKEY_CURRENT_USER, registryPath_.c_str());
     opstest::StandinTest::TearDown();
 }
 
