@@ -7,50 +7,13 @@
 #include <string>
 
 #include "edition8/LibraryAppend.h"
+#include "support/FileBytes.h"
 #include "ops_support.h"
 
 namespace {
 
 using libappend::AppendResult;
-
-std::string ReadBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got) bytes.append(buffer, got);
-    ::CloseHandle(file);
-    return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    std::string bytes(text.size() * 4, '\0');
-    bytes.resize(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                                                           static_cast<int>(bytes.size()), nullptr, nullptr)));
-    return bytes;
-}
-
-std::string Utf16(const std::wstring& text)
-{
-    std::string bytes;
-    for (wchar_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
+using namespace filebytes;
 
 TEST(AppendedText, OneLineBreakThenTheTrimmedTextWithCrLfLineEnds)
 {
@@ -149,7 +112,7 @@ TEST(AppendToFile, KeepsTheFilesEncodingOrRefusesTheText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(path, c.content);
+        ASSERT_TRUE(WriteBytes(path, c.content));
         EXPECT_EQ(c.result, libappend::AppendFunction(path.c_str(), L"Tidy", c.text.c_str()));
         EXPECT_EQ(c.after, ReadBytes(path));
     }
@@ -166,7 +129,7 @@ TEST(AppendToFile, NeverCreatesAFileNorTouchesOneItCannotWrite)
     EXPECT_EQ(AppendResult::Missing, libappend::AppendFunction(inMissingFolder.c_str(), L"Tidy", L"Function Tidy()"));
 
     const std::wstring held = folder.File(L"held.vbs");
-    WriteBytes(held, "Function A()\r\nEnd Function");
+    ASSERT_TRUE(WriteBytes(held, "Function A()\r\nEnd Function"));
     {
         // Another program has it open and lets nobody write.
         HANDLE other = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileBytes.h"
 #include "flow_support.h"
 #include "ops_support.h"
 #include "subsystems/funcappend8_ids.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace flowtest;
+using namespace filebytes;
 
 // A library of two functions, in the ANSI code page.
 const char kLibrary[] =
@@ -34,64 +36,6 @@ struct NewFunction {
     std::wstring library; // as typed into the library box
     std::wstring name;
     std::wstring text; // as typed ("\r" starts a line); empty: the text the page offers
-};
-
-std::string ReadBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got) bytes.append(buffer, got);
-    ::CloseHandle(file);
-    return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(file);
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    std::string bytes(text.size() * 4, '\0');
-    bytes.resize(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                                                           static_cast<int>(bytes.size()), nullptr, nullptr)));
-    return bytes;
-}
-
-std::string Utf16(const std::wstring& text)
-{
-    std::string bytes;
-    for (wchar_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
-// A file held open by another program that lets nobody write it, until the object goes.
-class HeldFile {
-public:
-    void Hold(const std::wstring& path)
-    {
-        handle_ = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    }
-    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Release()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-    ~HeldFile() { Release(); }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 class AppendAtFinish : public WizardTest {
@@ -113,7 +57,7 @@ protected:
             path += L"\\";
         }
         path += name;
-        WriteBytes(path, bytes);
+        EXPECT_TRUE(WriteBytes(path, bytes));
         cleanup_.push_back(path);
         return path;
     }
@@ -392,7 +336,7 @@ TEST_F(AppendAtFinish, DeletedLibraryAndNameDeclaredSinceAreRefused)
             if (c.deleted)
                 ui.Expect(::DeleteFileW(library.c_str()) != FALSE, "the library deleted");
             else
-                WriteBytes(library, declaredSince);
+                EXPECT_TRUE(WriteBytes(library, declaredSince));
             FinishRefused(ui, sheet);
             ui.PostWizardButton(sheet, IDCANCEL);
         });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileBytes.h"
 #include "frame/Edition.h"
 #include "func_support.h"
 #include "subsystems/wizard_function_ids.h"
@@ -15,17 +16,9 @@
 namespace {
 
 using namespace functest;
+using filebytes::HeldFile;
+using filebytes::Utf8;
 using opstest::Narrow;
-
-std::string Utf8(const std::wstring& text)
-{
-    std::string bytes(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                                                  nullptr, 0, nullptr, nullptr)),
-                      '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
-                          static_cast<int>(bytes.size()), nullptr, nullptr);
-    return bytes;
-}
 
 std::string Utf16(const std::wstring& text, bool bigEndian = false)
 {
@@ -44,25 +37,6 @@ std::wstring Wide(const char* text)
     for (const char* c = text; *c; ++c) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
     return wide;
 }
-
-// A file another program keeps open, with the access and sharing it asked for, until the object goes.
-class HeldFile {
-public:
-    HeldFile(const std::wstring& path, DWORD access, DWORD share)
-        : handle_(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-    }
-    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Release()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-    ~HeldFile() { Release(); }
-
-private:
-    HANDLE handle_;
-};
 
 class FunctionPage8 : public FunctionTest {
 protected:
