@@ -245,6 +245,29 @@ private:
     fw::AxEventSinks* m_eventSinks = nullptr;
 };
 
+// Holds a shown window's drawing off while it is filled, and draws it once when the object goes: a window
+// redrawn for every inserted row makes long lists slow. A hidden window is left alone, since turning its
+// drawing back on would show it.
+class CRedrawPause {
+public:
+    explicit CRedrawPause(CWnd& window)
+        : m_window(window.m_hWnd && (window.GetStyle() & WS_VISIBLE) ? &window : nullptr)
+    {
+        if (m_window) m_window->SetRedraw(FALSE);
+    }
+    ~CRedrawPause()
+    {
+        if (!m_window) return;
+        m_window->SetRedraw(TRUE);
+        m_window->Invalidate();
+    }
+    CRedrawPause(const CRedrawPause&) = delete;
+    CRedrawPause& operator=(const CRedrawPause&) = delete;
+
+private:
+    CWnd* m_window;
+};
+
 namespace fw {
 // The framework's window procedure (installed by SubclassWindow).
 WNDPROC FrameworkWindowProc();

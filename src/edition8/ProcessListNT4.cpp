@@ -161,12 +161,3 @@ HRESULT ListProcessesToolHelp(std::vector<std::wstring>& names)
     names.insert(names.end(), found.begin(), found.end());
     return S_OK;
 }
-
-HRESULT ListRunningProcesses(std::vector<std::wstring>& names)
-{
-    int versionClass = 0;
-    if (!ProcessListVersionClass(&versionClass))
-        return E_FAIL;
-    return ChooseProcessListSource(versionClass) == ProcessListSource::NativeQuery ? ListProcessesNT4(names)
-                                                                                    : ListProcessesToolHelp(names);
-}

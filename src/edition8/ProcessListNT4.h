@@ -42,8 +42,6 @@ HRESULT ListProcessesNT4(SystemInformationQuery query, std::vector<std::wstring>
 HRESULT ListProcessesNT4(std::vector<std::wstring>& names);
 // Appends the processes of a ToolHelp snapshot; the failure of a missing function or of the snapshot.
 HRESULT ListProcessesToolHelp(std::vector<std::wstring>& names);
-// The running processes by the running system's version; E_FAIL when the version cannot be read.
-HRESULT ListRunningProcesses(std::vector<std::wstring>& names);
 
 // What the process pages read of the running system: its version class (false when the version cannot be
 // read) and the native query (ntdll's own, bound at run time; null when it is missing).

@@ -299,15 +299,11 @@ void CRecoveryPP::RefillList()
 {
     if (!m_list.m_hWnd) return;
     m_filling = true;
-    // Drawn once after the fill, not once per row. (Redraw on would show a hidden list: only a shown one.)
-    const bool shown = (::GetWindowLongPtrW(m_list.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (shown) m_list.SetRedraw(FALSE);
-    m_list.DeleteAllItems();
-    m_list.SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_entries.size()), 0);
-    for (size_t i = 0; i < m_entries.size(); ++i) InsertRow(static_cast<int>(i), m_entries[i]);
-    if (shown) {
-        m_list.SetRedraw(TRUE);
-        ::InvalidateRect(m_list.m_hWnd, nullptr, TRUE);
+    {
+        CRedrawPause drawnOnce(m_list);
+        m_list.DeleteAllItems();
+        m_list.SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_entries.size()), 0);
+        for (size_t i = 0; i < m_entries.size(); ++i) InsertRow(static_cast<int>(i), m_entries[i]);
     }
     m_filling = false;
     if (m_list.GetItemCount() > 0 && m_anchor == -1) {

@@ -73,10 +73,7 @@ HRESULT RecoveryScenListCtrl::FillFromRepository(IRecoveryRepository* repository
     HRESULT hr = repository->GetScenarioNames(&names);
     if (FAILED(hr)) return hr;
     if (!names) return E_FAIL;
-    // The list is drawn once, after the fill: redrawing it for every inserted row made long files slow.
-    // (Redraw on would show a hidden list: only a shown one is switched.)
-    const bool shown = (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (shown) SetRedraw(FALSE);
+    CRedrawPause drawnOnce(*this);
     DeleteAllItems();
     LONG lower = 0, upper = -1;
     if (::SafeArrayGetDim(names) == 1) {
@@ -98,10 +95,6 @@ HRESULT RecoveryScenListCtrl::FillFromRepository(IRecoveryRepository* repository
         InsertItem(row++, name, ImageOfTriggerType(type));
     }
     ::SafeArrayDestroy(names);
-    if (shown) {
-        SetRedraw(TRUE);
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
-    }
     SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
     return S_OK;
 }

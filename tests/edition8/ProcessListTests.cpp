@@ -225,7 +225,12 @@ TEST(ProcessList, BothSourcesListThisProcess)
     EXPECT_TRUE(Holds(native, self)) << "native query";
     EXPECT_EQ(ListProcessesToolHelp(toolHelp), S_OK);
     EXPECT_TRUE(Holds(toolHelp, self)) << "ToolHelp";
-    EXPECT_EQ(ListRunningProcesses(running), S_OK);
+    // And the source the running system's version class chooses.
+    int versionClass = 0;
+    ASSERT_TRUE(ProcessListVersionClass(&versionClass));
+    EXPECT_EQ(ChooseProcessListSource(versionClass) == ProcessListSource::NativeQuery ? ListProcessesNT4(running)
+                                                                                       : ListProcessesToolHelp(running),
+              S_OK);
     EXPECT_TRUE(Holds(running, self));
     for (const std::wstring& name : native)
         EXPECT_EQ(name.find(L'\\'), std::wstring::npos) << "file names only";
