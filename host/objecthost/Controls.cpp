@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "ArrayShape.h"
 #include "StandinScript.h"
 
 namespace objstandin {
@@ -40,6 +41,7 @@ struct State {
     std::map<std::wstring, Injected> failures;
     Selection last;
     bool gridFires = false;
+    std::vector<std::wstring> arrays;
 };
 
 State& Shared()
@@ -107,6 +109,27 @@ HRESULT ReadTable(const VARIANT& value, std::vector<std::vector<CComVariant>>& r
     return S_OK;
 }
 
+// The first cell of a grid's rows that holds an array (an image cell), written as ArrayShape.h writes a
+// VARIANT; "none" when no cell does.
+std::wstring FirstImageCell(const VARIANT& rows)
+{
+    if (rows.vt != (VT_ARRAY | VT_VARIANT) || !rows.parray || ::SafeArrayGetDim(rows.parray) != 2) return L"none";
+    SAFEARRAY* array = rows.parray;
+    LONG cLower = 0, cUpper = -1, rLower = 0, rUpper = -1;
+    ::SafeArrayGetLBound(array, 1, &cLower);
+    ::SafeArrayGetUBound(array, 1, &cUpper);
+    ::SafeArrayGetLBound(array, 2, &rLower);
+    ::SafeArrayGetUBound(array, 2, &rUpper);
+    for (LONG row = rLower; row <= rUpper; ++row)
+        for (LONG column = cLower; column <= cUpper; ++column) {
+            LONG index[2] = {column, row};
+            CComVariant cell;
+            if (SUCCEEDED(::SafeArrayGetElement(array, index, &cell)) && (cell.vt & VT_ARRAY))
+                return standin::DescribeArrayVariant(cell);
+        }
+    return L"none";
+}
+
 // The bitmap id of an image cell (an array of two: id, text), or -1.
 long ImageId(const VARIANT& cell)
 {
@@ -171,6 +194,16 @@ bool GridFiresOnProgrammaticChanges() noexcept
     return s.gridFires;
 }
 
+void NoteArrays(const std::wstring& line) noexcept
+{
+    try {
+        State& s = Shared();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.arrays.push_back(line);
+    } catch (...) {
+    }
+}
+
 std::wstring DescribeObject(IUnknown* object)
 {
     CComQIPtr<IStandinTestObject> test(object);
@@ -196,6 +229,7 @@ STDMETHODIMP CObjectControlsScript::Reset()
     s.failures.clear();
     s.last = Selection{};
     s.gridFires = false;
+    s.arrays.clear();
     return S_OK;
 }
 
@@ -244,6 +278,27 @@ STDMETHODIMP CObjectControlsScript::InjectFailure(BSTR method, HRESULT failure, 
     });
 }
 
+STDMETHODIMP CObjectControlsScript::GetArrayLog(SAFEARRAY** lines)
+{
+    if (!lines) return E_POINTER;
+    *lines = nullptr;
+    return fw::ComGuard([&] {
+        State& s = Shared();
+        std::lock_guard<std::mutex> guard(s.lock);
+        SAFEARRAY* array = ::SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(s.arrays.size()));
+        if (!array) return E_OUTOFMEMORY;
+        for (LONG i = 0; i < static_cast<LONG>(s.arrays.size()); ++i) {
+            HRESULT hr = ::SafeArrayPutElement(array, &i, CComBSTR(s.arrays[static_cast<size_t>(i)].c_str()).m_str);
+            if (FAILED(hr)) {
+                ::SafeArrayDestroy(array);
+                return hr;
+            }
+        }
+        *lines = array;
+        return S_OK;
+    });
+}
+
 STDMETHODIMP CObjectControlsScript::SetGridEventsOnProgrammaticChanges(long fire)
 {
     State& s = Shared();
@@ -266,6 +321,7 @@ STDMETHODIMP CObjectSelection::SelectObject(SAFEARRAY* objects, BSTR title, BSTR
     if (!chosen) return E_POINTER;
     *chosen = 0;
     if (detail) ::VariantInit(detail);
+    NoteArrays(L"Selection.SelectObject(" + standin::DescribeArray(objects) + L")");
     HRESULT failure = TakeFailure(L"Selection.SelectObject");
     if (FAILED(failure)) return failure;
     return fw::ComGuard([&] {
@@ -331,6 +387,7 @@ STDMETHODIMP CHierarchyTree::GetSelectedObject(IUnknown** selected, long* level)
 
 STDMETHODIMP CHierarchyTree::SetHierarchy(SAFEARRAY* hierarchy)
 {
+    NoteArrays(L"Tree.SetHierarchy(" + standin::DescribeArray(hierarchy) + L")");
     HRESULT failure = TakeFailure(L"Tree.SetHierarchy");
     if (FAILED(failure)) return failure;
     // The tree works through the rack its user hands it first.
@@ -454,6 +511,9 @@ STDMETHODIMP CPropertyGrid::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISP
         switch (dispid) {
         case 2: {
             if (!params || params->cArgs != 3) return DISP_E_BADPARAMCOUNT;
+            NoteArrays(L"Grid.Load(" + standin::DescribeArrayVariant(params->rgvarg[1]) + L", " +
+                       standin::DescribeArrayVariant(params->rgvarg[0]) + L", image " + FirstImageCell(params->rgvarg[0]) +
+                       L")");
             HRESULT failure = TakeFailure(L"Grid.Load");
             if (FAILED(failure)) return failure;
             return Load(params->rgvarg[2], params->rgvarg[1], params->rgvarg[0]);

@@ -21,6 +21,8 @@ HRESULT TakeFailure(const wchar_t* method) noexcept;
 bool GridFiresOnProgrammaticChanges() noexcept;
 // "class:name" of a stand-in test object ("?" for anything else).
 std::wstring DescribeObject(IUnknown* object);
+// Keeps a line of the array log (GetArrayLog).
+void NoteArrays(const std::wstring& line) noexcept;
 
 class CObjectControlsScript : public CComObjectRootEx<CComSingleThreadModel>,
                               public CComCoClass<CObjectControlsScript, &CLSID_StandinObjectControls>,
@@ -36,6 +38,7 @@ public:
     STDMETHOD(GetLastSelection)(BSTR* title, BSTR* helpTopic, BSTR* objects, long* withRack, LONG_PTR* parent) override;
     STDMETHOD(InjectFailure)(BSTR method, HRESULT failure, long count) override;
     STDMETHOD(SetGridEventsOnProgrammaticChanges)(long fire) override;
+    STDMETHOD(GetArrayLog)(SAFEARRAY** lines) override;
 };
 
 class CObjectSelection : public CComObjectRootEx<CComSingleThreadModel>,

@@ -230,7 +230,7 @@ STDMETHODIMP CRecoveryScenario::get_Operations(SAFEARRAY** operations)
 
 STDMETHODIMP CRecoveryScenario::put_Operations(SAFEARRAY* operations)
 {
-    STANDIN_LOG("Scenario.put_Operations", Ptr(operations));
+    STANDIN_LOG("Scenario.put_Operations", Arr(operations));
     STANDIN_INJECTED();
     return fw::ComGuard([&] {
         std::vector<CComPtr<IUnknown>> taken;
@@ -528,7 +528,7 @@ STDMETHODIMP CCrashTrigger::get_ProcessNames(SAFEARRAY** names)
 
 STDMETHODIMP CCrashTrigger::put_ProcessNames(SAFEARRAY* names)
 {
-    STANDIN_LOG("CrashTrigger.put_ProcessNames", Ptr(names));
+    STANDIN_LOG("CrashTrigger.put_ProcessNames", Arr(names));
     STANDIN_INJECTED();
     return fw::ComGuard([&] { return TakeTexts(names, names_); });
 }
@@ -591,7 +591,7 @@ STDMETHODIMP CObjectAccessorAction::get_Arguments(SAFEARRAY** arguments)
 
 STDMETHODIMP CObjectAccessorAction::put_Arguments(SAFEARRAY* arguments)
 {
-    STANDIN_LOG("ObjectAccessorAction.put_Arguments", Ptr(arguments));
+    STANDIN_LOG("ObjectAccessorAction.put_Arguments", Arr(arguments));
     STANDIN_INJECTED();
     return fw::ComGuard([&] {
         LONG count = 0;
@@ -734,7 +734,7 @@ STDMETHODIMP CProcessControlAction::get_ProcessNames(SAFEARRAY** names)
 
 STDMETHODIMP CProcessControlAction::put_ProcessNames(SAFEARRAY* names)
 {
-    STANDIN_LOG("ProcessControlAction.put_ProcessNames", Ptr(names));
+    STANDIN_LOG("ProcessControlAction.put_ProcessNames", Arr(names));
     STANDIN_INJECTED();
     return fw::ComGuard([&] { return TakeTexts(names, names_); });
 }
@@ -774,7 +774,7 @@ STDMETHODIMP CKeyboardAction::get_KeyEvents(SAFEARRAY** events)
 
 STDMETHODIMP CKeyboardAction::put_KeyEvents(SAFEARRAY* events)
 {
-    STANDIN_LOG("KeyboardAction.put_KeyEvents", Ptr(events));
+    STANDIN_LOG("KeyboardAction.put_KeyEvents", Arr(events));
     STANDIN_INJECTED();
     return fw::ComGuard([&] {
         LONG count = 0;

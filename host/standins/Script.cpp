@@ -1,4 +1,5 @@
 #include "Script.h"
+#include "ArrayShape.h"
 #include "com/ComPtr.h"
 #include <cwchar>
 #include <deque>
@@ -177,6 +178,8 @@ Arg Iid(const GUID* iid)
 }
 
 Arg Ptr(const void* pointer) { return Arg{pointer ? L"object" : L"null"}; }
+
+Arg Arr(SAFEARRAY* array) { return Arg{DescribeArray(array)}; }
 
 Call::Call(const wchar_t* method, std::initializer_list<Arg> args) noexcept
 {

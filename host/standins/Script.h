@@ -26,6 +26,7 @@ Arg Hex(long value);                    // 0x8003001D
 Arg Var(const VARIANT* value);          // vt:value, or null
 Arg Iid(const GUID* iid);               // {...}, or null
 Arg Ptr(const void* pointer);           // object or null
+Arg Arr(SAFEARRAY* array);              // the array's type and shape (ArrayShape.h), or null
 
 // One call received by a stand-in: logged on construction; Failure() gives the injected HRESULT, or S_OK.
 // Never throws: a log line that cannot be made is left out, the injected failure still answers.

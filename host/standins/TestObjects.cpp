@@ -156,7 +156,7 @@ STDMETHODIMP TestObjectBase::GetDescriptionNames(SAFEARRAY** names, long filter)
 
 HRESULT TestObjectBase::FillTable(SAFEARRAY* table, const wchar_t* method)
 {
-    Call call(method, [&]() { return std::vector<Arg>{Ptr(table)}; });
+    Call call(method, [&]() { return std::vector<Arg>{Arr(table)}; });
     if (FAILED(call.Failure())) return call.Failure();
     long rows = 0, columns = 0;
     if (FAILED(TableShape(table, &rows, &columns)) || columns != 5) return E_INVALIDARG;
