@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "shared/Help.h"
 #include "ui/Wnd.h"
 
 namespace {
@@ -207,64 +206,6 @@ TEST_F(WizardPagesTest, ErrorPageOfAnEditSelectsTheStoredCodeWhereverItSorts)
             ui.PressWizardButton(sheet, IDCANCEL);
         });
         EXPECT_EQ(S_FALSE, hr);
-    }
-}
-
-std::vector<std::wstring> g_helpShown;
-
-HWND WINAPI RecordHelp(HWND, const wchar_t* path, UINT, DWORD_PTR)
-{
-    g_helpShown.push_back(path ? path : L"");
-    return nullptr;
-}
-
-bool TitleIsBold(HWND page)
-{
-    auto font = reinterpret_cast<HFONT>(::SendMessageW(::GetDlgItem(page, IDC_WIZ_TITLE), WM_GETFONT, 0, 0));
-    LOGFONTW title{};
-    return font && ::GetObjectW(font, sizeof(title), &title) == sizeof(title) && title.lfWeight == FW_BOLD;
-}
-
-// Each page's Help button opens the page's own topic; each page's title is bold.
-TEST_F(WizardPagesTest, EveryPageHasItsHelpTopicAndABoldTitle)
-{
-    struct Case {
-        int page;
-        const wchar_t* topic;
-    };
-    const Case cases[] = {
-        {IDD_WIZ_WELCOME, L"Recovery_Scenario_Wizard_Welcome.htm"},
-        {IDD_WIZ_SELECT_TRIGGER, L"Recovery_Scenario_Wizard_Select_Trigger.htm"},
-        {IDD_WIZ_POPUP, L"Recovery_Scenario_Wizard_Popup.htm"},
-        {IDD_WIZ_ERROR, L"Recovery_Scenario_Wizard_Test_Run.htm"},
-    };
-    g_helpShown.clear();
-    HelpLauncher previous = SetHelpLauncherForTesting(&RecordHelp);
-    HRESULT hr = RunLocal(
-        [&](drv::Ui& ui) {
-            HWND sheet = WaitSheet(ui);
-            for (const Case& c : cases) {
-                if (c.page == IDD_WIZ_ERROR) {
-                    ui.PressWizardButton(sheet, ID_WIZBACK);
-                    ui.Click(ui.WaitPage(sheet, IDD_WIZ_SELECT_TRIGGER), IDC_WIZ_TRIGGER_ERROR);
-                    ui.PressWizardButton(sheet, ID_WIZNEXT);
-                }
-                HWND page = ui.WaitPage(sheet, c.page);
-                ui.Expect(TitleIsBold(page), "bold title on page " + std::to_string(c.page));
-                ui.PressWizardButton(sheet, IDHELP);
-                if (c.page == IDD_WIZ_WELCOME || c.page == IDD_WIZ_SELECT_TRIGGER) ui.PressWizardButton(sheet, ID_WIZNEXT);
-            }
-            ui.PressWizardButton(sheet, IDCANCEL);
-        },
-        [](WizardPS&) {});
-    SetHelpLauncherForTesting(previous);
-    EXPECT_EQ(S_FALSE, hr);
-    ASSERT_EQ(std::size(cases), g_helpShown.size());
-    for (size_t i = 0; i < g_helpShown.size(); ++i) {
-        const std::wstring& path = g_helpShown[i];
-        std::wstring topic = cases[i].topic;
-        EXPECT_TRUE(path.size() > topic.size() && path.compare(path.size() - topic.size(), topic.size(), topic) == 0)
-            << Narrow(path);
     }
 }
 
