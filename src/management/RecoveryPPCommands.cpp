@@ -168,7 +168,7 @@ HRESULT CRecoveryPP::ShowScenarioProperties()
 
 HRESULT CRecoveryPP::OnAdd()
 {
-    if (!m_spRack) return E_FAIL;
+    if (!m_spRack || !m_built) return E_FAIL;
     CLSID clsid;
     CComPtr<IObjectRackClient> client;
     if (FAILED(::CLSIDFromProgID(L"Orrin.RecoveryAddDlg", &clsid)) ||

@@ -96,18 +96,83 @@ TEST_F(PageTest, ActivationComboFollowsEnabledAndTheFirstEntry)
     }
 }
 
-TEST_F(PageTest, WithoutActiveFlowThePageStaysAsTheTemplate)
+// A page that could not be built (no rack, no "ActiveFlow") shows only its template: it offers no command
+// that changes entries, and OK closes the sheet without writing anything of the test's recovery values.
+TEST_F(PageTest, APageShownAsItsTemplateOffersNothingAndOkStillCloses)
+{
+    const struct {
+        const char* what;
+        bool withoutRack;
+    } cases[] = {{"no ActiveFlow", false}, {"no rack", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rack_.Release();
+        ASSERT_EQ(S_OK, session_->CreateRack(&rack_));
+        PutThree();
+        const std::wstring stored = GetText(TestListKey());
+        if (!c.withoutRack) ASSERT_EQ(S_OK, rack_->RemoveObject(CComBSTR(L"ActiveFlow")));
+        sheetWithoutRack_ = c.withoutRack;
+        ClearCalls();
+        int result = RunSheet([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            ui.ExpectEq(static_cast<long long>(Rows(ui, page).size()), 0, "no rows");
+            HWND header = reinterpret_cast<HWND>(ui.Send(ui.Item(page, kList), LVM_GETHEADER));
+            ui.ExpectEq(header ? ui.Send(header, HDM_GETITEMCOUNT) : 0, 0, "no columns");
+            ui.ExpectEq(static_cast<long long>(ui.ComboItems(page, kActivation).size()), 0, "no activation choices");
+            for (int id : {kAdd, kRemove, kProperties, kMoveUp, kMoveDown})
+                ui.Expect(!ui.Enabled(page, id), "entry command " + std::to_string(id) + " not offered");
+            // Add asked for anyway opens no add dialog (the message would not come back while one is open).
+            ui.Send(page, WM_COMMAND, MAKEWPARAM(kAdd, BN_CLICKED), reinterpret_cast<LPARAM>(ui.Item(page, kAdd)));
+            ui.Settle();
+            ui.Expect(!ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "nothing to apply");
+            PressSheetButton(ui, sheet, IDOK);
+        });
+        sheetWithoutRack_ = false;
+        EXPECT_EQ(IDOK, result) << "OK closes the sheet";
+        const auto log = sheet_->Log();
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), L"page0.Apply=00000000"));
+        EXPECT_EQ(0, CountStatus(log, 0, kDirty));
+        EXPECT_EQ(0u, Calls(L"TestOptions.SetValue(\"\", \"" + std::wstring(TestListKey())).size());
+        EXPECT_EQ(0u, Calls(L"TestOptions.SetValue(\"\", \"Enabled").size());
+        EXPECT_EQ(stored, GetText(TestListKey()));
+    }
+}
+
+// A sheet may deactivate the page when its tab is left and activate the same page object again when the tab
+// comes back: each activation starts from the stored list, and OK then writes that list once.
+TEST_F(PageTest, ActivatedAgainThePageStartsFromTheStoredList)
 {
     PutThree();
-    ASSERT_EQ(S_OK, rack_->RemoveObject(CComBSTR(L"ActiveFlow")));
-    RunSheet([&](drv::Ui& ui, HWND sheet) {
-        HWND page = WaitRecoveryPage(ui, sheet);
-        ui.ExpectEq(static_cast<long long>(Rows(ui, page).size()), 0, "no rows");
-        HWND header = reinterpret_cast<HWND>(ui.Send(ui.Item(page, kList), LVM_GETHEADER));
-        ui.ExpectEq(header ? ui.Send(header, HDM_GETITEMCOUNT) : 0, 0, "no columns");
-        ui.ExpectEq(static_cast<long long>(ui.ComboItems(page, kActivation).size()), 0, "no activation choices");
-        PressSheetButton(ui, sheet, IDCANCEL);
-    });
+    deactivateOnTabChange_ = true;
+    int result = RunSheet(
+        [&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            ClickCheckBox(ui, page, 1); // a change that is never applied
+            ClickTab(ui, sheet, 1);
+            ClickTab(ui, sheet, 0);
+            ui.WaitUntil([&] { return !::IsWindow(page); }, "the first page window gone");
+            page = WaitRecoveryPage(ui, sheet);
+            auto rows = Rows(ui, page);
+            ui.ExpectEq(static_cast<long long>(rows.size()), 3, "each stored entry once");
+            if (rows.size() == 3) {
+                ui.ExpectEq(rows[0][0], kPopUp, "first name");
+                ui.ExpectEq(rows[1][0], kCrash, "second name");
+                ui.ExpectEq(rows[2][0], kError, "third name");
+            }
+            ui.Expect(RowChecked(ui, page, 0) && !RowChecked(ui, page, 1) && RowChecked(ui, page, 2),
+                      "check boxes as stored");
+            ui.ExpectEq(SelectedRow(ui, page), 0, "the first row selected again");
+            ui.ExpectEq(ui.ComboSelection(page, kActivation), 0, "activation as stored");
+            ClickCheckBox(ui, page, 0);
+            PressSheetButton(ui, sheet, IDOK);
+        },
+        2);
+    EXPECT_EQ(IDOK, result);
+    const auto log = sheet_->Log();
+    EXPECT_EQ(2, std::count(log.begin(), log.end(), L"page0.Activate=00000000")) << "the same page activated twice";
+    EXPECT_EQ(Entry(file_, kPopUp, false, L"ffffffff") + Entry(missing_, kCrash, false, L"ffffffff") +
+                  Entry(file_, kError, true, L"ffffffff"),
+              GetText(TestListKey()));
 }
 
 // What Apply and OK write: Enabled and the list, each with the flag pair of the test's values.
