@@ -659,7 +659,9 @@ STDMETHODIMP CRecoveryPP::Help(LPCOLESTR)
             ShowHelpTopic(nullptr, L"Test_Settings_-_Recovery_tab.htm", nullptr);
 #elif MENDPANE_EDITION == 10
         long isTemplate = 0;
-        if (HMODULE library = ::LoadLibraryW(L"RuvApplicationU.dll")) {
+        // The host's own copy of its framework library (held, or in its folder), never one that the search
+        // path would find elsewhere.
+        if (HMODULE library = LoadHostLibrary(L"RuvApplicationU.dll")) {
             auto query = reinterpret_cast<decltype(&RuvGetCurrentTestIsTemplate)>(
                 ::GetProcAddress(library, "RuvGetCurrentTestIsTemplate"));
             if (query) isTemplate = query();
