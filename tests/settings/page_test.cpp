@@ -175,6 +175,101 @@ TEST_F(PageTest, ActivatedAgainThePageStartsFromTheStoredList)
               GetText(TestListKey()));
 }
 
+// Each row's icon and info tip tell its trigger kind; a scenario whose file or whose folder is gone shows
+// "not found", one that cannot be read otherwise shows no icon and no tip. Every such entry stays and is
+// written back.
+TEST_F(PageTest, RowIconsAndInfoTipsTellTheTriggerOrWhyThereIsNone)
+{
+    const std::wstring goneFolder = folder_ / L"gone\\samples.wkz";
+    const struct {
+        std::wstring file;
+        const wchar_t* name;
+        int image;            // -1: no icon
+        const wchar_t* tip;   // null: the tip buffer stays as it was
+    } rows[] = {
+        {file_, kCrash, 0, L"Application crash"},
+        {file_, kObjectState, 1, L"Object state"},
+        {file_, kPopUp, 2, L"Pop-up window"},
+        {file_, kError, 3, L"Test run error"},
+        {missing_, kPopUp, 4, L"Scenario not found"},
+        {goneFolder, kError, 4, L"Scenario not found"},
+        {file_, L"Not in the file", -1, nullptr},
+    };
+    std::wstring list;
+    for (const auto& row : rows) list += Entry(row.file, row.name, true, L"1");
+    Put(TestListKey(), CComVariant(list.c_str()));
+    Put(L"Enabled", CComVariant(1L));
+    const wchar_t kUntouched[] = L"untouched";
+    RunSheet([&](drv::Ui& ui, HWND sheet) {
+        HWND page = WaitRecoveryPage(ui, sheet);
+        HWND listWindow = ui.Item(page, kList);
+        ui.ExpectEq(static_cast<long long>(Rows(ui, page).size()), static_cast<long long>(std::size(rows)), "rows");
+        // What the list asks its parent for when the pointer rests on a row.
+        auto tipOf = [&](int row, int size) {
+            wchar_t buffer[64] = {};
+            wcsncpy(buffer, kUntouched, 63);
+            NMLVGETINFOTIPW tip{};
+            tip.hdr.hwndFrom = listWindow;
+            tip.hdr.idFrom = kList;
+            tip.hdr.code = LVN_GETINFOTIPW;
+            tip.pszText = buffer;
+            tip.cchTextMax = size;
+            tip.iItem = row;
+            ui.Send(page, WM_NOTIFY, kList, reinterpret_cast<LPARAM>(&tip));
+            return std::wstring(buffer);
+        };
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const int row = static_cast<int>(i);
+            const std::string what = "row " + std::to_string(row);
+            if (rows[i].image >= 0)
+                ui.ExpectEq(RowImage(ui, page, row), rows[i].image, what + " icon");
+            else
+                ui.Expect(RowImage(ui, page, row) < 0, what + " has no icon");
+            ui.ExpectEq(tipOf(row, 64), rows[i].tip ? rows[i].tip : kUntouched, what + " tip");
+        }
+        // The tip fits the buffer the list gives.
+        ui.ExpectEq(tipOf(0, 5), L"Appl", "a short buffer");
+        ClickCheckBox(ui, page, 0);
+        ClickCheckBox(ui, page, 0);
+        ui.SelectCombo(page, kActivation, 1);
+        PressSheetButton(ui, sheet, IDOK);
+    });
+    EXPECT_EQ(list, GetText(TestListKey()));
+}
+
+// The page refuses a label edit of its list while it is read-only (edition 8 leaves that to the list), and
+// stays a control parent whatever extended style it is given; other style changes it leaves alone.
+TEST_F(PageTest, LabelEditsAndStyleChanges)
+{
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable");
+        PutThree();
+        session_.SetAnswer(L"PageHost.ReadOnly", CComVariant(readOnly ? 1L : 0L));
+        RunSheet([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            NMLVDISPINFOW edit{};
+            edit.hdr.hwndFrom = ui.Item(page, kList);
+            edit.hdr.idFrom = kList;
+            edit.hdr.code = LVN_BEGINLABELEDITW;
+            edit.item.iItem = 0;
+            const LRESULT refused = ui.Send(page, WM_NOTIFY, kList, reinterpret_cast<LPARAM>(&edit));
+            ui.ExpectEq(refused != 0, readOnly && MENDPANE_EDITION != 8, "label edit refused");
+
+            const LONG_PTR extended = ::GetWindowLongPtrW(page, GWL_EXSTYLE);
+            STYLESTRUCT change{static_cast<DWORD>(extended), static_cast<DWORD>(extended & ~WS_EX_CONTROLPARENT)};
+            ui.ExpectEq(ui.Send(page, WM_STYLECHANGING, static_cast<WPARAM>(GWL_EXSTYLE), reinterpret_cast<LPARAM>(&change)), 0,
+                        "extended style change answered");
+            ui.ExpectEq(change.styleNew, static_cast<DWORD>(extended | WS_EX_CONTROLPARENT), "control parent kept");
+            const LONG_PTR style = ::GetWindowLongPtrW(page, GWL_STYLE);
+            STYLESTRUCT plain{static_cast<DWORD>(style), static_cast<DWORD>(style | WS_BORDER)};
+            ui.ExpectEq(ui.Send(page, WM_STYLECHANGING, static_cast<WPARAM>(GWL_STYLE), reinterpret_cast<LPARAM>(&plain)), 1,
+                        "other style change answered");
+            ui.ExpectEq(plain.styleNew, static_cast<DWORD>(style | WS_BORDER), "other style left alone");
+            PressSheetButton(ui, sheet, IDCANCEL);
+        });
+    }
+}
+
 // What Apply and OK write: Enabled and the list, each with the flag pair of the test's values.
 TEST_F(PageTest, ApplyAndOkWriteEnabledAndTheList)
 {
