@@ -338,6 +338,15 @@ void TestSettingsSheet::ShowPage(int index)
     if (index < 0 || static_cast<size_t>(index) >= m_pages.size()) return;
     auto& slot = m_pages[static_cast<size_t>(index)];
     const RECT rect = PageRect();
+    if (m_deactivateOnTabChange) {
+        // The page that was shown lets go of its window before the next one makes its own.
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            if (static_cast<int>(i) == index || !m_pages[i].active) continue;
+            HRESULT hr = m_pages[i].page->Deactivate();
+            Record(L"page" + std::to_wstring(i) + L".Deactivate=" + Hex(hr));
+            m_pages[i].active = false;
+        }
+    }
     if (!slot.active) {
         // Which child windows the page made: the one new dialog below the container.
         std::vector<HWND> before;

@@ -5,6 +5,8 @@
 // added directly; each gets a site of its own that records what the page reports, the objects a page expects
 // (a rack client that gives the rack, and the host's page-host object), and is activated when its tab is
 // first shown. OK and Apply call every activated page's Apply from inside the sheet's own command handling.
+// A sheet may also deactivate the page whose tab is left and activate it again when its tab comes back, as
+// the property-page contract allows (SetDeactivateOnTabChange).
 #include <windows.h>
 #include <ocidl.h>
 
@@ -49,6 +51,10 @@ public:
     void ReleasePages();
     // Shows tab i as a click on it would (the tab control's own notification reaches the sheet).
     void SelectTab(int index);
+    // On: a tab change deactivates the page that was shown (its window goes) before the new one shows, and a
+    // page whose tab comes back is activated again on the same object. Off (the start): pages stay activated
+    // and are only hidden.
+    void SetDeactivateOnTabChange(bool on) { m_deactivateOnTabChange = on; }
 
     HWND Window() const { return m_hwnd; }
     HWND Container() const { return m_container; }
@@ -58,7 +64,7 @@ public:
     IPropertyPage* Page(int index) const { return m_pages[static_cast<size_t>(index)].page; }
 
     // What the pages reported and what the sheet did, one line each: "page<i>.OnStatusChange(<flags>)",
-    // "page<i>.Apply=<hr as hex>".
+    // "page<i>.Activate=<hr as hex>", "page<i>.Deactivate=<hr as hex>", "page<i>.Apply=<hr as hex>".
     std::vector<std::wstring> Log() const { return m_log; }
     void ClearLog() { m_log.clear(); }
     // How often kProbeMessage reached the sheet's own procedure.
@@ -97,6 +103,7 @@ private:
     int m_current = -1;
     int m_result = IDCANCEL;
     int m_probeCount = 0;
+    bool m_deactivateOnTabChange = false;
     std::vector<std::wstring> m_log;
 };
 

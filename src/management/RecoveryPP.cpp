@@ -19,6 +19,9 @@ struct ButtonSpec {
     UINT icon;
     UINT tip;
 };
+// The commands on the entries; a page that could not be built offers none of them.
+constexpr int kEntryCommands[] = {IDC_PP_ADD, IDC_PP_REMOVE, IDC_PP_PROPERTIES, IDC_PP_MOVE_UP, IDC_PP_MOVE_DOWN};
+
 constexpr ButtonSpec kButtons[] = {
     {IDC_PP_ADD, IDI_PP_ADD, IDS_PP_TIP_ADD},
     {IDC_PP_REMOVE, 104, IDS_PP_TIP_REMOVE},
@@ -102,13 +105,16 @@ bool CRecoveryPP::IsSheetReadOnly()
 LRESULT CRecoveryPP::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     MENDPANE_MANAGE_STATE();
+    StartActivation();
     if (!m_spRack) FindRack();
     HookSettingsSheet();
-    m_initialised = false;
-    if (!m_spRack) return TRUE;
-
-    m_spActiveFlow = RackObject<IActiveFlow>(L"ActiveFlow");
-    if (!m_spActiveFlow) return TRUE;
+    if (m_spRack) m_spActiveFlow = RackObject<IActiveFlow>(L"ActiveFlow");
+    if (!m_spActiveFlow) {
+        // Only the template: the test's list was never read, so nothing may change or write it.
+        for (int id : kEntryCommands) ::EnableWindow(GetDlgItem(id), FALSE);
+        return TRUE;
+    }
+    m_built = true;
 
     SetupButtons();
     m_description.Attach(GetDlgItem(IDC_PP_DESCRIPTION));
@@ -150,6 +156,23 @@ LRESULT CRecoveryPP::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     }
 #endif
     return TRUE;
+}
+
+void CRecoveryPP::StartActivation()
+{
+    // The host may deactivate the page and activate it again on the same object (a sheet may on every tab
+    // change): each activation starts from the stored list, with nothing of the one before.
+    m_initialised = false;
+    m_built = false;
+    m_readOnly = false;
+    m_listRead = false;
+    m_entries.clear();
+    m_unread.clear();
+    m_anchor = -1;
+    m_armedRow = m_armedColumn = -1;
+    m_spActiveFlow.Release();
+    m_spSettingsItem.Release();
+    SetDirty(false);
 }
 
 LRESULT CRecoveryPP::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
@@ -597,6 +620,8 @@ STDMETHODIMP CRecoveryPP::Apply()
 {
     return fw::Firewall("Apply", E_UNEXPECTED, [&]() -> HRESULT {
         MENDPANE_MANAGE_STATE();
+        // A page that shows only its template changed nothing and has nothing it could write.
+        if (!m_built) return S_OK;
 #if MENDPANE_EDITION == 11
         if (!m_bDirty) return S_OK;
 #endif
@@ -634,7 +659,9 @@ STDMETHODIMP CRecoveryPP::Help(LPCOLESTR)
             ShowHelpTopic(nullptr, L"Test_Settings_-_Recovery_tab.htm", nullptr);
 #elif MENDPANE_EDITION == 10
         long isTemplate = 0;
-        if (HMODULE library = ::LoadLibraryW(L"RuvApplicationU.dll")) {
+        // The host's own copy of its framework library (held, or in its folder), never one that the search
+        // path would find elsewhere.
+        if (HMODULE library = LoadHostLibrary(L"RuvApplicationU.dll")) {
             auto query = reinterpret_cast<decltype(&RuvGetCurrentTestIsTemplate)>(
                 ::GetProcAddress(library, "RuvGetCurrentTestIsTemplate"));
             if (query) isTemplate = query();

@@ -166,6 +166,8 @@ private:
     CComPtr<ITestOptions> SheetOptions() const;
     HWND SheetWindow() const;
 
+    // Forgets everything of an earlier activation (entries, anchor, dirty flag, objects).
+    void StartActivation();
     void SetupButtons();
     bool LoadEntries();
     void InitListControl();
@@ -196,6 +198,8 @@ private:
     // Whether the test's list was read at set-up: a list that could not be read is never written over.
     bool m_listRead = false;
     bool m_initialised = false;
+    // The set-up went past the template: the rack and its "ActiveFlow" object were there.
+    bool m_built = false;
     bool m_readOnly = false;
     // Rows are being rebuilt: check-box changes are the page's own, not the user's.
     bool m_filling = false;

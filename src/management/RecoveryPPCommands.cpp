@@ -168,7 +168,7 @@ HRESULT CRecoveryPP::ShowScenarioProperties()
 
 HRESULT CRecoveryPP::OnAdd()
 {
-    if (!m_spRack) return E_FAIL;
+    if (!m_spRack || !m_built) return E_FAIL;
     CLSID clsid;
     CComPtr<IObjectRackClient> client;
     if (FAILED(::CLSIDFromProgID(L"Orrin.RecoveryAddDlg", &clsid)) ||
@@ -227,8 +227,9 @@ HRESULT CRecoveryPP::OnAdd()
         SelectRow(row);
         ++added;
     }
+    // The anchor names no row: a first click on a new row's file cell only selects it.
+    m_anchor = m_list.m_hWnd ? m_list.GetItemCount() : static_cast<int>(m_entries.size());
     if (m_list.m_hWnd) {
-        if (added) m_anchor = m_list.GetItemCount() - 1;
         SizeColumns();
         m_list.SetFocus();
     }

@@ -354,12 +354,17 @@ TEST_F(ManagerDialog, WideningMovesAndStretchesTheControlsAndTheMinimumSizeHolds
             return r;
         };
         const int moved[] = {IDC_MGR_NEW_FILE, IDC_MGR_NEW_SCENARIO, IDC_MGR_EDIT, IDC_MGR_PROPERTIES, IDC_MGR_COPY,
-                             IDC_MGR_PASTE, IDC_MGR_DELETE, IDC_MGR_OPEN, IDC_MGR_SAVE};
+                             IDC_MGR_PASTE, IDC_MGR_DELETE, IDC_MGR_OPEN, IDC_MGR_SAVE,
+#if MENDPANE_EDITION != 8
+                             IDC_MGR_VERSION_CONTROL,
+#endif
+        };
         const int stretched[] = {IDC_MGR_FILE, IDC_MGR_TOOLBAR_STRIP, IDC_MGR_LIST, IDC_MGR_DESCRIPTION, IDC_MGR_SEPARATOR};
         std::vector<RECT> before;
         for (int id : moved) before.push_back(rectOf(id));
         for (int id : stretched) before.push_back(rectOf(id));
-        const RECT close = rectOf(IDC_MGR_CLOSE), label = rectOf(IDC_MGR_DESCRIPTION_LABEL), list = rectOf(IDC_MGR_LIST);
+        const RECT close = rectOf(IDC_MGR_CLOSE), help = rectOf(IDC_MGR_HELP);
+        const RECT label = rectOf(IDC_MGR_DESCRIPTION_LABEL), list = rectOf(IDC_MGR_LIST);
         RECT window{};
         ::GetWindowRect(d, &window);
         const int dx = 40, dy = 30;
@@ -385,6 +390,9 @@ TEST_F(ManagerDialog, WideningMovesAndStretchesTheControlsAndTheMinimumSizeHolds
         RECT nowClose = rectOf(IDC_MGR_CLOSE), nowLabel = rectOf(IDC_MGR_DESCRIPTION_LABEL);
         ui.ExpectEq(nowClose.left - close.left, dx, "Close moves right");
         ui.ExpectEq(nowClose.top - close.top, dy, "and down");
+        RECT nowHelp = rectOf(IDC_MGR_HELP);
+        ui.ExpectEq(nowHelp.left - help.left, dx, "Help moves right");
+        ui.ExpectEq(nowHelp.top - help.top, dy, "and down");
         ui.ExpectEq(nowLabel.top - label.top, dy, "the description label moves down");
         ui.ExpectEq(nowLabel.left - label.left, 0, "but not sideways");
 

@@ -35,24 +35,26 @@ std::vector<std::wstring> Names(drv::Ui& ui, HWND page)
     return names;
 }
 
+// The timer of the page's single click on a file cell.
+constexpr UINT_PTR kEditTimer = 1;
+
+// The in-place edit over a cell of the list; null while there is none.
+HWND EditShown(drv::Ui& ui, HWND page)
+{
+    HWND list = ui.Item(page, kList);
+    for (HWND child = ::GetWindow(list, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = L"";
+        ::GetClassNameW(child, name, 32);
+        if (::_wcsicmp(name, L"Edit") == 0 && ::IsWindowVisible(child)) return child;
+    }
+    return nullptr;
+}
+
 // The in-place edit over a cell of the list, once it is there.
 HWND WaitEdit(drv::Ui& ui, HWND page)
 {
-    HWND list = ui.Item(page, kList);
     HWND edit = nullptr;
-    ui.WaitUntil(
-        [&] {
-            for (HWND child = ::GetWindow(list, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-                wchar_t name[32] = L"";
-                ::GetClassNameW(child, name, 32);
-                if (::_wcsicmp(name, L"Edit") == 0 && ::IsWindowVisible(child)) {
-                    edit = child;
-                    return true;
-                }
-            }
-            return false;
-        },
-        "the in-place edit");
+    ui.WaitUntil([&] { return (edit = EditShown(ui, page)) != nullptr; }, "the in-place edit");
     return edit;
 }
 
@@ -125,7 +127,12 @@ TEST_F(CommandsTest, AddSkipsWhatIsAlreadyAssociatedAndSelectsTheLastAdded)
         ui.Expect(!boxes.empty() && boxes[0].find(L"The '" + std::wstring(kPopUp) +
                                                   L"' scenario is already associated with your test.") != std::wstring::npos,
                   "string 92 with the name");
-        // The anchor names the last row: a first click on its file cell starts the edit.
+        // The anchor names no row after Add: a first click on the file cell of the selected row only selects
+        // it (when the edit timer's time comes, there is no edit to start); the next click starts the edit.
+        ClickCell(ui, page, 2, 1);
+        ui.Send(page, WM_TIMER, kEditTimer, 0);
+        ui.Settle();
+        ui.Expect(!EditShown(ui, page), "a first click on the new row's file cell does not edit it");
         ClickCell(ui, page, 2, 1);
         HWND edit = WaitEdit(ui, page);
         EndEdit(ui, edit, L"", VK_ESCAPE);

@@ -96,18 +96,178 @@ TEST_F(PageTest, ActivationComboFollowsEnabledAndTheFirstEntry)
     }
 }
 
-TEST_F(PageTest, WithoutActiveFlowThePageStaysAsTheTemplate)
+// A page that could not be built (no rack, no "ActiveFlow") shows only its template: it offers no command
+// that changes entries, and OK closes the sheet without writing anything of the test's recovery values.
+TEST_F(PageTest, APageShownAsItsTemplateOffersNothingAndOkStillCloses)
+{
+    const struct {
+        const char* what;
+        bool withoutRack;
+    } cases[] = {{"no ActiveFlow", false}, {"no rack", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rack_.Release();
+        ASSERT_EQ(S_OK, session_->CreateRack(&rack_));
+        PutThree();
+        const std::wstring stored = GetText(TestListKey());
+        if (!c.withoutRack) ASSERT_EQ(S_OK, rack_->RemoveObject(CComBSTR(L"ActiveFlow")));
+        sheetWithoutRack_ = c.withoutRack;
+        ClearCalls();
+        int result = RunSheet([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            ui.ExpectEq(static_cast<long long>(Rows(ui, page).size()), 0, "no rows");
+            HWND header = reinterpret_cast<HWND>(ui.Send(ui.Item(page, kList), LVM_GETHEADER));
+            ui.ExpectEq(header ? ui.Send(header, HDM_GETITEMCOUNT) : 0, 0, "no columns");
+            ui.ExpectEq(static_cast<long long>(ui.ComboItems(page, kActivation).size()), 0, "no activation choices");
+            for (int id : {kAdd, kRemove, kProperties, kMoveUp, kMoveDown})
+                ui.Expect(!ui.Enabled(page, id), "entry command " + std::to_string(id) + " not offered");
+            // Add asked for anyway opens no add dialog (the message would not come back while one is open).
+            ui.Send(page, WM_COMMAND, MAKEWPARAM(kAdd, BN_CLICKED), reinterpret_cast<LPARAM>(ui.Item(page, kAdd)));
+            ui.Settle();
+            ui.Expect(!ui.Enabled(sheet, standin::TestSettingsSheet::kApplyNow), "nothing to apply");
+            PressSheetButton(ui, sheet, IDOK);
+        });
+        sheetWithoutRack_ = false;
+        EXPECT_EQ(IDOK, result) << "OK closes the sheet";
+        const auto log = sheet_->Log();
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), L"page0.Apply=00000000"));
+        EXPECT_EQ(0, CountStatus(log, 0, kDirty));
+        EXPECT_EQ(0u, Calls(L"TestOptions.SetValue(\"\", \"" + std::wstring(TestListKey())).size());
+        EXPECT_EQ(0u, Calls(L"TestOptions.SetValue(\"\", \"Enabled").size());
+        EXPECT_EQ(stored, GetText(TestListKey()));
+    }
+}
+
+// A sheet may deactivate the page when its tab is left and activate the same page object again when the tab
+// comes back: each activation starts from the stored list, and OK then writes that list once.
+TEST_F(PageTest, ActivatedAgainThePageStartsFromTheStoredList)
 {
     PutThree();
-    ASSERT_EQ(S_OK, rack_->RemoveObject(CComBSTR(L"ActiveFlow")));
+    deactivateOnTabChange_ = true;
+    int result = RunSheet(
+        [&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            ClickCheckBox(ui, page, 1); // a change that is never applied
+            ClickTab(ui, sheet, 1);
+            ClickTab(ui, sheet, 0);
+            ui.WaitUntil([&] { return !::IsWindow(page); }, "the first page window gone");
+            page = WaitRecoveryPage(ui, sheet);
+            auto rows = Rows(ui, page);
+            ui.ExpectEq(static_cast<long long>(rows.size()), 3, "each stored entry once");
+            if (rows.size() == 3) {
+                ui.ExpectEq(rows[0][0], kPopUp, "first name");
+                ui.ExpectEq(rows[1][0], kCrash, "second name");
+                ui.ExpectEq(rows[2][0], kError, "third name");
+            }
+            ui.Expect(RowChecked(ui, page, 0) && !RowChecked(ui, page, 1) && RowChecked(ui, page, 2),
+                      "check boxes as stored");
+            ui.ExpectEq(SelectedRow(ui, page), 0, "the first row selected again");
+            ui.ExpectEq(ui.ComboSelection(page, kActivation), 0, "activation as stored");
+            ClickCheckBox(ui, page, 0);
+            PressSheetButton(ui, sheet, IDOK);
+        },
+        2);
+    EXPECT_EQ(IDOK, result);
+    const auto log = sheet_->Log();
+    EXPECT_EQ(2, std::count(log.begin(), log.end(), L"page0.Activate=00000000")) << "the same page activated twice";
+    EXPECT_EQ(Entry(file_, kPopUp, false, L"ffffffff") + Entry(missing_, kCrash, false, L"ffffffff") +
+                  Entry(file_, kError, true, L"ffffffff"),
+              GetText(TestListKey()));
+}
+
+// Each row's icon and info tip tell its trigger kind; a scenario whose file or whose folder is gone shows
+// "not found", one that cannot be read otherwise shows no icon and no tip. Every such entry stays and is
+// written back.
+TEST_F(PageTest, RowIconsAndInfoTipsTellTheTriggerOrWhyThereIsNone)
+{
+    const std::wstring goneFolder = folder_ / L"gone\\samples.wkz";
+    const struct {
+        std::wstring file;
+        const wchar_t* name;
+        int image;            // -1: no icon
+        const wchar_t* tip;   // null: the tip buffer stays as it was
+    } rows[] = {
+        {file_, kCrash, 0, L"Application crash"},
+        {file_, kObjectState, 1, L"Object state"},
+        {file_, kPopUp, 2, L"Pop-up window"},
+        {file_, kError, 3, L"Test run error"},
+        {missing_, kPopUp, 4, L"Scenario not found"},
+        {goneFolder, kError, 4, L"Scenario not found"},
+        {file_, L"Not in the file", -1, nullptr},
+    };
+    std::wstring list;
+    for (const auto& row : rows) list += Entry(row.file, row.name, true, L"1");
+    Put(TestListKey(), CComVariant(list.c_str()));
+    Put(L"Enabled", CComVariant(1L));
+    const wchar_t kUntouched[] = L"untouched";
     RunSheet([&](drv::Ui& ui, HWND sheet) {
         HWND page = WaitRecoveryPage(ui, sheet);
-        ui.ExpectEq(static_cast<long long>(Rows(ui, page).size()), 0, "no rows");
-        HWND header = reinterpret_cast<HWND>(ui.Send(ui.Item(page, kList), LVM_GETHEADER));
-        ui.ExpectEq(header ? ui.Send(header, HDM_GETITEMCOUNT) : 0, 0, "no columns");
-        ui.ExpectEq(static_cast<long long>(ui.ComboItems(page, kActivation).size()), 0, "no activation choices");
-        PressSheetButton(ui, sheet, IDCANCEL);
+        HWND listWindow = ui.Item(page, kList);
+        ui.ExpectEq(static_cast<long long>(Rows(ui, page).size()), static_cast<long long>(std::size(rows)), "rows");
+        // What the list asks its parent for when the pointer rests on a row.
+        auto tipOf = [&](int row, int size) {
+            wchar_t buffer[64] = {};
+            wcsncpy(buffer, kUntouched, 63);
+            NMLVGETINFOTIPW tip{};
+            tip.hdr.hwndFrom = listWindow;
+            tip.hdr.idFrom = kList;
+            tip.hdr.code = LVN_GETINFOTIPW;
+            tip.pszText = buffer;
+            tip.cchTextMax = size;
+            tip.iItem = row;
+            ui.Send(page, WM_NOTIFY, kList, reinterpret_cast<LPARAM>(&tip));
+            return std::wstring(buffer);
+        };
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const int row = static_cast<int>(i);
+            const std::string what = "row " + std::to_string(row);
+            if (rows[i].image >= 0)
+                ui.ExpectEq(RowImage(ui, page, row), rows[i].image, what + " icon");
+            else
+                ui.Expect(RowImage(ui, page, row) < 0, what + " has no icon");
+            ui.ExpectEq(tipOf(row, 64), rows[i].tip ? rows[i].tip : kUntouched, what + " tip");
+        }
+        // The tip fits the buffer the list gives.
+        ui.ExpectEq(tipOf(0, 5), L"Appl", "a short buffer");
+        ClickCheckBox(ui, page, 0);
+        ClickCheckBox(ui, page, 0);
+        ui.SelectCombo(page, kActivation, 1);
+        PressSheetButton(ui, sheet, IDOK);
     });
+    EXPECT_EQ(list, GetText(TestListKey()));
+}
+
+// The page refuses a label edit of its list while it is read-only (edition 8 leaves that to the list), and
+// stays a control parent whatever extended style it is given; other style changes it leaves alone.
+TEST_F(PageTest, LabelEditsAndStyleChanges)
+{
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable");
+        PutThree();
+        session_.SetAnswer(L"PageHost.ReadOnly", CComVariant(readOnly ? 1L : 0L));
+        RunSheet([&](drv::Ui& ui, HWND sheet) {
+            HWND page = WaitRecoveryPage(ui, sheet);
+            NMLVDISPINFOW edit{};
+            edit.hdr.hwndFrom = ui.Item(page, kList);
+            edit.hdr.idFrom = kList;
+            edit.hdr.code = LVN_BEGINLABELEDITW;
+            edit.item.iItem = 0;
+            const LRESULT refused = ui.Send(page, WM_NOTIFY, kList, reinterpret_cast<LPARAM>(&edit));
+            ui.ExpectEq(refused != 0, readOnly && MENDPANE_EDITION != 8, "label edit refused");
+
+            const LONG_PTR extended = ::GetWindowLongPtrW(page, GWL_EXSTYLE);
+            STYLESTRUCT change{static_cast<DWORD>(extended), static_cast<DWORD>(extended & ~WS_EX_CONTROLPARENT)};
+            ui.ExpectEq(ui.Send(page, WM_STYLECHANGING, static_cast<WPARAM>(GWL_EXSTYLE), reinterpret_cast<LPARAM>(&change)), 0,
+                        "extended style change answered");
+            ui.ExpectEq(change.styleNew, static_cast<DWORD>(extended | WS_EX_CONTROLPARENT), "control parent kept");
+            const LONG_PTR style = ::GetWindowLongPtrW(page, GWL_STYLE);
+            STYLESTRUCT plain{static_cast<DWORD>(style), static_cast<DWORD>(style | WS_BORDER)};
+            ui.ExpectEq(ui.Send(page, WM_STYLECHANGING, static_cast<WPARAM>(GWL_STYLE), reinterpret_cast<LPARAM>(&plain)), 1,
+                        "other style change answered");
+            ui.ExpectEq(plain.styleNew, static_cast<DWORD>(style | WS_BORDER), "other style left alone");
+            PressSheetButton(ui, sheet, IDCANCEL);
+        });
+    }
 }
 
 // What Apply and OK write: Enabled and the list, each with the flag pair of the test's values.

@@ -110,7 +110,8 @@ std::wstring SettingsTest::Entry(const std::wstring& file, const std::wstring& n
 int SettingsTest::RunSheet(const std::function<void(drv::Ui&, HWND)>& script, int pages,
                            standin::TestSettingsSheet** sheetOut)
 {
-    sheet_ = std::make_unique<standin::TestSettingsSheet>(rack_);
+    sheet_ = std::make_unique<standin::TestSettingsSheet>(sheetWithoutRack_ ? nullptr : rack_.p);
+    sheet_->SetDeactivateOnTabChange(deactivateOnTabChange_);
     for (int i = 0; i < pages; ++i) {
         HRESULT hr = sheet_->AddPagesFromSpecifier(L"Orrin.RecoveryPPSpecifier");
         EXPECT_EQ(S_OK, hr) << "pages of the specifier";

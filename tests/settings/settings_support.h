@@ -79,6 +79,10 @@ protected:
 
     StandinSession session_;
     CComPtr<IObjectRack> rack_;
+    // How RunSheet makes its sheet: one that deactivates the page whose tab is left; one that hands its pages
+    // no rack.
+    bool deactivateOnTabChange_ = false;
+    bool sheetWithoutRack_ = false;
     TestFolder folder_{L"settings"};
     std::wstring file_;    // the sample scenario file
     std::wstring missing_; // a scenario file that does not exist
