@@ -8,6 +8,7 @@
 #include "com/ComError.h"
 #include "core/ModuleState.h"
 #include "frame/Edition.h"
+#include "management/ScenarioPropertiesPS.h"
 #include "shared/Help.h"
 #include "shared/WindowUtils.h"
 #include "subsystems/management_ids.h"
@@ -16,7 +17,6 @@ namespace {
 const wchar_t kHelpTopic[] = L"Und_Recovery_Scenario_Manager_Dialog_Box.htm";
 const wchar_t kRepositoryProgId[] = L"Orrin.RecoveryRepository";
 const wchar_t kWizardProgId[] = L"Orrin.RecoveryWizard";
-const wchar_t kPropertiesProgId[] = L"Orrin.ScenarioProperties";
 constexpr DWORD kRecorderSettleMs = 150;
 constexpr int kIconSize = 16;
 
@@ -449,12 +449,9 @@ void RecDlg::OnScenarioProperties()
     CComPtr<IRecoveryScenario> scenario;
     if (FAILED(m_repository->GetScenario(CComBSTR(name.GetString()), &scenario)) || !scenario) return;
     UpdateData(TRUE);
-    // The read-only viewer; a viewer that cannot be made or shown leaves the manager as it is.
-    CComPtr<IScenarioProperties> viewer;
-    if (FAILED(viewer.CoCreateInstance(kPropertiesProgId, nullptr, CLSCTX_ALL))) return;
-    CComQIPtr<IObjectRackClient> client(viewer.p);
-    if (!client || FAILED(client->SetRack(m_rack))) return;
-    viewer->DoModal(scenario, CComBSTR(m_fileText.GetString()), CComBSTR(name.GetString()));
+    // The read-only viewer, owned by the manager, which waits disabled under it.
+    ScenarioPropertiesPS sheet(scenario, m_fileText, name, m_rack, this);
+    sheet.DoModal();
 }
 
 void RecDlg::OnHelp()

@@ -4,7 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+
 #include "dialog_support.h"
+#include "subsystems/properties_ids.h"
 
 namespace {
 
@@ -340,6 +343,78 @@ TEST_F(ManagerDialog, ClosesWhenTheScenarioFileCannotBeStarted)
         std::vector<std::wstring> calls = Calls(L"Recorder.Resume");
         EXPECT_EQ(1u, calls.size()) << "the paused recorder is resumed";
     }
+}
+
+// Stands in this process for the properties viewer's class, refusing every object: what the manager shows
+// must not depend on that class.
+class RefusingClassObject final : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+        *out = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** out) override
+    {
+        if (out) *out = nullptr;
+        ++refused;
+        return E_OUTOFMEMORY;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+    int refused = 0;
+};
+
+TEST_F(ManagerDialog, PropertiesShowTheSelectedScenarioOverTheDisabledManager)
+{
+    const std::wstring path = WriteFile(L"viewed.wkz", kThree);
+    NextFileDialog(path.c_str());
+    RefusingClassObject refusing;
+    DWORD cookie = 0;
+    ASSERT_EQ(S_OK, ::CoRegisterClassObject(CLSID_ScenarioProperties, &refusing, CLSCTX_INPROC_SERVER,
+                                            REGCLS_MULTIPLEUSE, &cookie));
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        const DWORD thread = ::GetWindowThreadProcessId(d, nullptr);
+        auto active = [&] {
+            GUITHREADINFO info{sizeof(info)};
+            return ::GetGUIThreadInfo(thread, &info) ? info.hwndActive : nullptr;
+        };
+        const struct Way {
+            const char* what;
+            int row;
+            std::function<void()> open;
+        } ways[] = {
+            {"the Properties button", 2, [&] { ui.PostClick(d, IDC_MGR_PROPERTIES); }},
+            {"a double click on the row", 0, [&] { DoubleClickRow(ui, d, IDC_MGR_LIST, 0); }},
+        };
+        for (const Way& way : ways) {
+            SelectRowOf(ui, d, way.row);
+            way.open();
+            HWND sheet = ui.WaitWindow(L"Recovery Scenario Properties");
+            ui.Expect(::GetWindow(sheet, GW_OWNER) == d, std::string(way.what) + ": the viewer's owner is the manager");
+            ui.Expect(!::IsWindowEnabled(d), std::string(way.what) + ": the manager waits under it");
+            HWND general = ui.WaitDialog(IDD_PROP_GENERAL);
+            ui.ExpectEq(ui.Text(general, IDC_PROP_FILE), path, way.what);
+            ui.ExpectEq(ui.Text(general, IDC_PROP_NAME), kThree[way.row].name, way.what);
+            ui.ExpectEq(ui.Text(general, IDC_PROP_DESCRIPTION), kThree[way.row].description, way.what);
+            ui.Click(sheet, IDCANCEL);
+            ui.WaitGone(sheet);
+            ui.WaitUntil([&] { return ::IsWindowEnabled(d) && active() == d; }, "the manager to be active again");
+        }
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    ::CoRevokeClassObject(cookie);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(0, refusing.refused) << "the viewer is the manager's own sheet";
 }
 
 TEST_F(ManagerDialog, WideningMovesAndStretchesTheControlsAndTheMinimumSizeHolds)

@@ -371,6 +371,19 @@ drv::MessageBoxInfo AnswerBox(drv::Ui& ui, int button)
     return box;
 }
 
+void DoubleClickRow(drv::Ui& ui, HWND dialog, int listId, int row)
+{
+    HWND list = ui.Item(dialog, listId);
+    RECT label{LVIR_LABEL, 0, 0, 0};
+    if (!ui.Send(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&label)))
+        throw drv::DriverError("no row " + std::to_string(row));
+    const LPARAM where = MAKELPARAM((label.left + label.right) / 2, (label.top + label.bottom) / 2);
+    ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    ::PostMessageW(list, WM_LBUTTONUP, 0, where);
+    ::PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+    ::PostMessageW(list, WM_LBUTTONUP, 0, where);
+}
+
 void WizardNewScenario(drv::Ui& ui, HWND manager, const wchar_t* name, bool addToCurrent, bool addToDefault)
 {
     ui.PostClick(manager, IDC_MGR_NEW_SCENARIO);

@@ -97,6 +97,8 @@ void ChooseMenuCommand(drv::Ui& ui, HWND dialog, int buttonId, UINT commandId);
 std::vector<bool> ScenarioButtons(drv::Ui& ui, HWND dialog);
 // Answers the next message box with the button and returns it.
 drv::MessageBoxInfo AnswerBox(drv::Ui& ui, int button);
+// Double-clicks a row of a list view on its label, as the mouse would.
+void DoubleClickRow(drv::Ui& ui, HWND dialog, int listId, int row);
 // A new error-trigger scenario through the wizard, from the manager's New Scenario button to Finish.
 void WizardNewScenario(drv::Ui& ui, HWND manager, const wchar_t* name, bool addToCurrent, bool addToDefault);
 // Edits the selected scenario through the wizard: every page as it is, the name changed, Finish (or Cancel on
