@@ -255,6 +255,14 @@ void RecDlg::DropPendingAssociations()
     m_pendingDefault.clear();
 }
 
+void RecDlg::ShowNoSelection()
+{
+    EnableScenarioButtons(false);
+    UpdateData(TRUE);
+    m_description.Empty();
+    UpdateData(FALSE);
+}
+
 // ---- the list --------------------------------------------------------------------------------------------
 
 void RecDlg::OnListItemChanged(NMHDR* header, LRESULT* result)
@@ -386,7 +394,7 @@ bool RecDlg::RunScenarioWizard(IRecoveryScenario* scenario, BSTR name)
         SelectRow(row);
         m_list.SetFocus();
     } else {
-        EnableScenarioButtons(false);
+        ShowNoSelection();
     }
     return true;
 }

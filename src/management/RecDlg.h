@@ -119,6 +119,8 @@ private:
     void AbandonLock(const CComBSTR& newPath, bool newLocked);
     void ShowLockFailure(const FileLockInfo& record);
     void RefillList();
+    // No row is selected: the row commands go off and no description is shown.
+    void ShowNoSelection();
     void SelectRow(int row);
     int SelectedRow() const;
     void ResumeRecorder();

@@ -169,7 +169,8 @@ void RecDlg::OnNewFile()
     m_fileText = LoadText(IDS_UNTITLED);
     UpdateData(FALSE);
     m_list.DeleteAllItems();
-    EnableScenarioButtons(false);
+    // Emptying the list deselects without a notification: the old file's description goes here.
+    ShowNoSelection();
 }
 
 // ---- open -------------------------------------------------------------------------------------------------
@@ -263,7 +264,7 @@ bool RecDlg::OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel)
     m_untitled = false;
     m_modified = false;
     RefillList();
-    EnableScenarioButtons(false);
+    ShowNoSelection();
     SelectRow(0);
     m_list.SetFocus();
     UpdateVersionControlMenu();
@@ -385,7 +386,7 @@ void RecDlg::OnRecentFile(UINT commandId)
     m_untitled = false;
     m_modified = false;
     RefillList();
-    EnableScenarioButtons(false);
+    ShowNoSelection();
     SelectRow(0);
     m_list.SetFocus();
     UpdateVersionControlMenu();

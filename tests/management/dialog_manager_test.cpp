@@ -345,6 +345,37 @@ TEST_F(ManagerDialog, ClosesWhenTheScenarioFileCannotBeStarted)
     }
 }
 
+TEST_F(ManagerDialog, TheDescriptionGoesWhenTheNewListHasNoSelectedRow)
+{
+    const std::wstring three = WriteFile(L"described.wkz", kThree);
+    const std::wstring empty = WriteFile(L"empty.wkz", {});
+    for (const std::wstring& path : {three, three, empty}) NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+            std::wstring description;
+        } steps[] = {
+            {"a file opened: its first row", [&] { ui.Click(d, IDC_MGR_OPEN); }, L"First scenario."},
+            {"a new file", [&] { ui.Click(d, IDC_MGR_NEW_FILE); }, L""},
+            {"the file again", [&] { ui.Click(d, IDC_MGR_OPEN); }, L"First scenario."},
+            {"a file without scenarios", [&] { ui.Click(d, IDC_MGR_OPEN); }, L""},
+            {"a recent file", [&] { ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 162); ui.Settle(); }, L"First scenario."},
+            {"a recent file without scenarios", [&] { ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 163); ui.Settle(); }, L""},
+        };
+        for (Step& step : steps) {
+            step.act();
+            ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), step.description, step.what);
+            ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), step.description.empty() ? -1 : 0, step.what);
+        }
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
 // Stands in this process for the properties viewer's class, refusing every object: what the manager shows
 // must not depend on that class.
 class RefusingClassObject final : public IClassFactory {
