@@ -440,15 +440,20 @@ bool RecDlg::SaveFileAs()
     if (!BrowseScenarioFile(false, &chosen)) return false;
     CComBSTR path = WithDefaultExtension(chosen);
 
+    // The lock comes before anything is written: a file that another user holds locked is never replaced,
+    // and the manager stays on the file it had, with that file's lock.
+    LockRecord record;
+    bool newLocked = false;
+    if (FAILED(LockScenarioFile(path, kLockKind, &record.info, &newLocked))) {
+        ShowLockFailure(record.info);
+        return false;
+    }
     if (FAILED(m_repository->Save(path, 1))) {
+        AbandonLock(path, newLocked);
         Message(IDS_SAVE_FAILED, MB_OK);
         return false;
     }
-    // The object works on the new file from here on, whatever the lock says: the manager follows it.
     m_modified = false;
-    LockRecord record;
-    bool newLocked = false;
-    HRESULT lock = LockScenarioFile(path, kLockKind, &record.info, &newLocked);
     CommitLock(path, newLocked);
     CComBSTR resolved;
     CComBSTR fileText = SUCCEEDED(ResolveScenarioPath(path, &resolved)) && resolved.Length() > 0 ? resolved : path;
@@ -456,7 +461,6 @@ bool RecDlg::SaveFileAs()
     AddRecentFile(m_fileText);
     m_untitled = false;
     UpdateData(FALSE);
-    if (FAILED(lock)) ShowLockFailure(record.info);
     if (!WritePendingAssociations()) Message(IDS_ASSOCIATION_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
     UpdateVersionControlMenu();
     return true;

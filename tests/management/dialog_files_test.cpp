@@ -255,28 +255,54 @@ TEST_F(ManagerFiles, RepositoryFilesAreLockedWhileOpenAndEveryLockIsGivenBack)
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(theirs.c_str()), nullptr));
 }
 
-TEST_F(ManagerFiles, SaveAsWhoseLockIsRefusedShowsTheNewFileAndSavesThere)
+TEST_F(ManagerFiles, SaveAsOntoAFileAnotherUserLockedWritesNothingAndStaysOnItsFile)
 {
     const std::wstring taken = L"[PX];;taken.wkz";
-    lockedPaths_ = {};
+    const std::wstring mine = L"[PX];;mine.wkz";
+    const std::wstring failing = L"[PX];;failing.wkz";
+    lockedPaths_ = {mine, failing};
+    Answer(L"VersionControl.UnderControl", CComVariant(0L));
+    WriteFile(L"Repository\\taken.wkz", {{L"Theirs", kCrash, L"carol's own"}});
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), CComBSTR(L"carol")));
-    NextFileDialog(taken.c_str());
+    for (const std::wstring& path : {taken, mine, failing, taken}) NextFileDialog(path.c_str());
+    const std::wstring refusal = L"Failed to lock file:\r\nThe file is locked by carol.";
     CComPtr<IRecoveryDlg> manager = NewManager();
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
+        // An untitled file: Save is a Save As, refused before anything is written.
         WizardNewScenario(ui, d, L"First", false, false);
+        ClearCalls();
         ui.PostClick(d, IDC_MGR_SAVE);
-        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
-        ui.ExpectEq(box.text, L"Failed to lock file:\r\nThe file is locked by carol.", "the refused lock is told");
-        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] taken.wkz", "the manager shows where the file went");
-        // The next save goes to that same file.
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, refusal, "the refused lock is told");
+        ui.ExpectEq(static_cast<long long>(Calls(L"RecoveryRepository.Save").size()), 0, "nothing saved");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"<Untitled>", "still the untitled file");
+        // Saved as a file of the user's own, which is locked.
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.Settle();
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] mine.wkz", "saved as the user's file");
+        ui.ExpectEq(LockOwner(mine), L"tester", "locked");
+        // A save as that fails gives the new file's lock back and keeps the old one.
         WizardNewScenario(ui, d, L"Second", false, false);
+        Fail(L"RecoveryRepository.Save", STG_E_MEDIUMFULL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, L"Failed to save recovery file.", "message 111");
+        ui.ExpectEq(LockOwner(failing), L"", "the failed file's lock is given back");
+        ui.ExpectEq(LockOwner(mine), L"tester", "the open file keeps its lock");
+        // Saved as the other user's file: refused, the manager stays on its own file and its lock.
+        ClearCalls();
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, refusal, "refused again");
+        ui.ExpectEq(static_cast<long long>(Calls(L"RecoveryRepository.Save").size()), 0, "nothing saved");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] mine.wkz", "still the user's file");
+        ui.ExpectEq(LockOwner(mine), L"tester", "still locked");
+        // The next save goes to the user's file.
         ui.Click(d, IDC_MGR_SAVE);
         ui.Click(d, IDC_MGR_CLOSE);
     });
     EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ((std::vector<std::wstring>{L"First", L"Second"}), NamesIn(folder_ / L"Repository\\taken.wkz"));
+    EXPECT_EQ((std::vector<std::wstring>{L"Theirs"}), NamesIn(folder_ / L"Repository\\taken.wkz"));
+    EXPECT_EQ((std::vector<std::wstring>{L"First", L"Second"}), NamesIn(folder_ / L"Repository\\mine.wkz"));
     EXPECT_EQ(L"carol", LockOwner(taken));
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), nullptr));
 }
