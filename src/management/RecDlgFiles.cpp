@@ -414,7 +414,7 @@ bool RecDlg::SaveFile()
         return false;
     }
     m_modified = false;
-    if (!WritePendingAssociations()) Message(IDS_ASSOCIATION_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    WriteAssociationsAfterSave();
     return true;
 }
 
@@ -461,16 +461,23 @@ bool RecDlg::SaveFileAs()
     AddRecentFile(m_fileText);
     m_untitled = false;
     UpdateData(FALSE);
-    if (!WritePendingAssociations()) Message(IDS_ASSOCIATION_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    WriteAssociationsAfterSave();
     UpdateVersionControlMenu();
     return true;
+}
+
+void RecDlg::WriteAssociationsAfterSave()
+{
+    // Only scenarios waiting to be associated make a failure worth telling: the test's list written back
+    // unchanged is lost on nobody.
+    const bool pending = !m_pendingCurrent.Empty() || !m_pendingDefault.Empty();
+    if (!WritePendingAssociations() && pending) Message(IDS_ASSOCIATION_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- pending associations ---------------------------------------------------------------------------------
 
 bool RecDlg::WritePendingAssociations()
 {
-    if (m_pendingCurrent.empty() && m_pendingDefault.empty()) return true;
     if (!m_rack) return false;
     CComPtr<ITestOptions> item;
     if (FAILED(GetReplayRecoveryItem(m_rack, &item))) return false;
@@ -479,14 +486,15 @@ bool RecDlg::WritePendingAssociations()
     std::wstring duplicates, refusedNames;
     std::vector<std::wstring> reported;
 
-    // Additions go before any part of the stored list that could not be read, so that they read back.
-    auto write = [&](const wchar_t* key, std::vector<PendingPair>& pending, SettingsFlags flags, bool always) {
+    // The test's list is written at every save, with nothing to add as it stands; the defaults only when
+    // something is added.
+    auto write = [&](const wchar_t* key, PendingAssociations& pending, SettingsFlags flags, bool always) {
         CComBSTR old;
         if (FAILED(ReadSettingsText(item, L"", key, old))) return false;
         ScenarioList current;
         ParseScenarioList(old, current);
-        CComBSTR additions(L"");
-        for (const PendingPair& pair : pending) {
+        std::vector<ScenarioListEntry> additions;
+        for (const PendingAssociations::Pair& pair : pending.Pairs()) {
             bool listed = false;
             if constexpr (!edition::kIs8) {
                 for (const ScenarioListEntry& entry : current.entries)
@@ -502,28 +510,30 @@ bool RecDlg::WritePendingAssociations()
                 }
                 continue;
             }
-            if (FAILED(AppendScenarioListEntry(additions, fileText, pair.second, true, kActivationOnError))) {
-                refusedNames += L"\n";
-                refusedNames += pair.second.m_str;
-            }
+            ScenarioListEntry entry;
+            entry.file = fileText;
+            entry.name = pair.second;
+            entry.enabled = true;
+            entry.activation = kActivationOnError;
+            additions.push_back(std::move(entry));
         }
-        if (additions.Length() == 0 && !always) {
-            pending.clear();
+        if (additions.empty() && !always) {
+            pending.Clear();
             return true;
         }
-        CComBSTR value;
-        if (additions.Length() > 0) {
+        CComBSTR value = old;
+        if (!additions.empty()) {
             if (!old) return false;
-            std::wstring text(old.m_str, old.Length());
-            const size_t readable = text.size() - current.unread.size();
-            text.insert(readable, additions.m_str, additions.Length());
-            value = text.c_str();
-        } else {
-            value = old;
+            std::vector<size_t> refused;
+            value = AddToStoredList(old, additions, &refused);
+            for (size_t i : refused) {
+                refusedNames += L"\n";
+                refusedNames += additions[i].name.m_str;
+            }
         }
         if (FAILED(WriteSettingsText(item, L"", key, value.m_str ? value.m_str : L"", flags))) return false;
         // Written: these pairs are done, also when the other list fails after this.
-        pending.clear();
+        pending.Clear();
         return true;
     };
 

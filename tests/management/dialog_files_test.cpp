@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dialog_support.h"
+#include "management/ScenarioListString.h"
 
 namespace {
 
@@ -188,6 +189,123 @@ TEST_F(ManagerFiles, AssociationsAreWrittenAtSaveWithTheirFlagPairsAndDuplicates
     EXPECT_EQ((std::pair<long, long>(1, 0)), SettingFlags(L"RecoveryDefScenarios"));
     EXPECT_EQ(std::wstring::npos, Setting(current).find(L"Left")) << "the given-up file's pair is dropped";
     EXPECT_EQ(std::wstring::npos, Setting(current).find(L"Fresh"));
+}
+
+// The test's list key and entry form of this edition.
+const wchar_t* CurrentListKey() { return edition::kIs8 ? L"RecoveryScenarios" : L"RunTimeRecoveryScenarios"; }
+
+std::wstring Entry(const std::wstring& file, const wchar_t* name, const wchar_t* enabled = L"1",
+                   const wchar_t* sep = edition::kIs8 ? L";" : L"|")
+{
+    return file + sep + name + sep + enabled + sep + L"1*";
+}
+
+// Selects the row that shows the name.
+void SelectName(drv::Ui& ui, HWND d, const wchar_t* name)
+{
+    const std::vector<std::wstring> rows = RowNames(ui, d, IDC_MGR_LIST);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == name) {
+            ui.SelectListRow(d, IDC_MGR_LIST, static_cast<int>(i));
+            ui.Settle();
+            return;
+        }
+    throw drv::DriverError("no row " + Narrow(name));
+}
+
+TEST_F(ManagerFiles, AdditionsToAListStoredInTheOlderFormLeaveEveryStoredEntryReadable)
+{
+    const std::wstring path = folder_ / L"older.wkz";
+    const std::wstring unread = L"half;entry";
+    SetSetting(CurrentListKey(), (Entry(path, L"Err", L"0", L";") + Entry(path, L"Other", L"1", L";") + unread).c_str());
+    SetSetting(L"RecoveryDefScenarios", Entry(path, L"Def", L"1", L";").c_str());
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Pop", true, true);
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    // Editions 10 and 11 write the whole list in their own form; edition 8 writes only the older form.
+    EXPECT_EQ(Entry(path, L"Err", L"0") + Entry(path, L"Other") + Entry(path, L"Pop") + unread, Setting(CurrentListKey()));
+    EXPECT_EQ(Entry(path, L"Def") + Entry(path, L"Pop"), Setting(L"RecoveryDefScenarios"));
+    ScenarioList read;
+    ParseScenarioList(Setting(CurrentListKey()).c_str(), read, false);
+    std::vector<std::wstring> names;
+    for (const ScenarioListEntry& entry : read.entries) names.emplace_back(entry.name.m_str);
+    EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Other", L"Pop"}), names);
+    EXPECT_EQ(unread, read.unread);
+}
+
+TEST_F(ManagerFiles, EverySaveWritesTheTestListBackAsItIsStored)
+{
+    const std::wstring path = WriteFile(L"every.wkz", {{L"One", kPopup, L""}, {L"Two", kCrash, L""}});
+    const std::wstring copy = folder_ / L"every-copy.wkz";
+    // A list with a part that cannot be read: it goes back as it is.
+    const std::wstring stored = Entry(path, L"Err", L"0") + (edition::kIs8 ? L"half;entry" : L"half|entry");
+    SetSetting(CurrentListKey(), stored.c_str());
+    SetSetting(L"RecoveryDefScenarios", Entry(path, L"Def").c_str());
+    NextFileDialog(path.c_str());
+    NextFileDialog(copy.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    const std::wstring write = std::wstring(L"TestOptions.SetValue(\"\", \"") + CurrentListKey() + L"\"";
+    const std::wstring expected = write + L", vt8:\"" + stored + L"\", 0, 1, 0, 3, 0)";
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.Click(d, IDC_MGR_DELETE);
+        ClearCalls();
+        ui.Click(d, IDC_MGR_SAVE);
+        std::vector<std::wstring> writes = Calls(write);
+        ui.ExpectEq(static_cast<long long>(writes.size()), 1, "Save writes the test's list");
+        if (!writes.empty()) ui.ExpectEq(writes[0], expected, "unchanged, with the current test's flags");
+        ui.Click(d, IDC_MGR_DELETE);
+        ClearCalls();
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.Settle();
+        writes = Calls(write);
+        ui.ExpectEq(static_cast<long long>(writes.size()), 1, "so does Save As");
+        if (!writes.empty()) ui.ExpectEq(writes[0], expected, "unchanged again");
+        ui.ExpectEq(static_cast<long long>(Calls(L"TestOptions.SetValue(\"\", \"RecoveryDefScenarios\"").size()), 0,
+                    "the defaults are written only with something to add");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(stored, Setting(CurrentListKey()));
+    EXPECT_EQ((std::vector<std::wstring>{L"Two"}), NamesIn(path));
+    EXPECT_EQ((std::vector<std::wstring>{}), NamesIn(copy));
+}
+
+TEST_F(ManagerFiles, DeletedAndRenamedScenariosLeaveNoAssociationBehind)
+{
+    const std::wstring path = folder_ / L"pruned.wkz";
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Gone", true, true);
+        WizardNewScenario(ui, d, L"Old", true, false);
+        WizardNewScenario(ui, d, L"Case", true, false);
+        SelectName(ui, d, L"Old");
+        WizardEditScenario(ui, d, L"New");
+        SelectName(ui, d, L"Case");
+        WizardEditScenario(ui, d, L"case");
+        SelectName(ui, d, L"Gone");
+        ui.Click(d, IDC_MGR_DELETE);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"case", L"New"}, "the file's names");
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"case", L"New"}), NamesIn(path));
+    // Each association names a scenario the file holds, as the file spells it.
+    EXPECT_EQ(Entry(path, L"New") + Entry(path, L"case"), Setting(CurrentListKey()));
+    EXPECT_EQ(L"", Setting(L"RecoveryDefScenarios"));
 }
 
 TEST_F(ManagerFiles, AFailedAssociationWriteIsReported)

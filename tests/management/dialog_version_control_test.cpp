@@ -74,19 +74,28 @@ protected:
         ui.Click(d, IDC_MGR_OPEN);
         ui.Settle();
     }
-    // The refresh of the test's scenario list: emptied and written back with the current test's flags.
-    void ExpectListRefreshed(drv::Ui& ui)
+    // The refresh of the test's scenario list: emptied and written back with the current test's flags, after
+    // the writes of the list the command made before (a save writes it back too).
+    void ExpectListRefreshed(drv::Ui& ui, const std::vector<std::wstring>& before = {})
     {
         std::vector<std::wstring> writes = Calls(L"TestOptions.SetValue(\"\", \"RunTimeRecoveryScenarios\"");
-        ui.ExpectEq(static_cast<long long>(writes.size()), 2, "two writes of the test's list");
-        if (writes.size() == 2) {
-            ui.Expect(writes[0].find(L"vt8:\"\", 0, 1") != std::wstring::npos, "emptied first: " + Narrow(writes[0]));
-            ui.Expect(writes[1].find(std::wstring(L"vt8:\"") + kList + L"\", 0, 1") != std::wstring::npos,
-                      "then written back: " + Narrow(writes[1]));
-        }
+        std::vector<std::wstring> expected;
+        for (const std::wstring& value : before) expected.push_back(Written(value));
+        expected.push_back(Written(L""));
+        expected.push_back(Written(kList));
+        ui.ExpectEq(static_cast<long long>(writes.size()), static_cast<long long>(expected.size()),
+                    "the writes of the test's list");
+        for (size_t i = 0; i < writes.size() && i < expected.size(); ++i)
+            ui.ExpectEq(writes[i], expected[i], "write " + std::to_string(i));
         ui.ExpectEq(Setting(L"RunTimeRecoveryScenarios"), std::wstring(kList), "the list is kept");
         ui.ExpectEq(static_cast<long long>(Calls(L"ModeObject.MarkChanged").size()), 1, "marked changed");
         ui.ExpectEq(static_cast<long long>(Calls(L"ModeObject.Reload").size()), 0, "no reload after a mark");
+    }
+
+    // A write of the test's list as the log shows it: the text with the current test's flags.
+    static std::wstring Written(const std::wstring& value)
+    {
+        return L"TestOptions.SetValue(\"\", \"RunTimeRecoveryScenarios\", vt8:\"" + value + L"\", 0, 1, 0, 3, 0)";
     }
 
     static constexpr const wchar_t* kPath = L"[PX];;vc.wkz";
@@ -234,7 +243,7 @@ TEST_F(ManagerVersionControl, CheckInOfAModifiedFileSavesFirstOrWaits)
         ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "row 0 selected");
         ui.ExpectEq(Show(VcMenu(ui, d)), Show(kCheckedIn), "Check Out offered now");
         ui.ExpectEq(LockOwner(kPath), L"", "the lock of the checked-in file is released");
-        ExpectListRefreshed(ui);
+        ExpectListRefreshed(ui, {kList}); // the save wrote the list back first
         ui.PostClick(d, IDC_MGR_CLOSE);
     });
     EXPECT_EQ(S_OK, hr);
