@@ -308,6 +308,47 @@ TEST_F(ManagerFiles, DeletedAndRenamedScenariosLeaveNoAssociationBehind)
     EXPECT_EQ(L"", Setting(L"RecoveryDefScenarios"));
 }
 
+TEST_F(ManagerFiles, ARecentFileThatOpensOnlyReadOnlyShowsItsOwnRows)
+{
+    const std::wstring bravo = WriteFile(L"bravo.wkz", {{L"Bravo", kPopup, L"Bravo's."}});
+    const std::wstring alpha = WriteFile(L"alpha.wkz", {{L"Alpha", kCrash, L"Alpha's."}, {L"Beta", kCrash, L""}});
+    enum class Hold { ReadOnlyAttribute, OpenInAnotherProgram };
+    for (Hold hold : {Hold::ReadOnlyAttribute, Hold::OpenInAnotherProgram}) {
+        SCOPED_TRACE(hold == Hold::ReadOnlyAttribute ? "read-only attribute" : "open in another program");
+        SetSetting(L"RecoveryManagerMRU", (bravo + L";" + alpha).c_str());
+        CComPtr<IRecoveryDlg> manager = NewManager();
+        ASSERT_TRUE(manager);
+        HANDLE other = INVALID_HANDLE_VALUE;
+        HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+            HWND d = WaitManager(ui);
+            ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 163);
+            ui.Settle();
+            ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Alpha", L"Beta"}, "alpha's rows");
+            if (hold == Hold::ReadOnlyAttribute) {
+                ui.Expect(::SetFileAttributesW(bravo.c_str(), FILE_ATTRIBUTE_READONLY) != FALSE, "made read-only");
+            } else {
+                // Another program writes the file: it can only be read alongside.
+                other = ::CreateFileW(bravo.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+                ui.Expect(other != INVALID_HANDLE_VALUE, "held open");
+            }
+            ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 162);
+            drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+            ui.Expect(box.text.find(L"The recovery file you selected is read-only.") == 0, "message 100");
+            ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), bravo, "the recent file's path");
+            ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Bravo"}, "the rows of that file");
+            ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), L"Bravo's.", "its first scenario's description");
+            ui.Expect(ScenarioButtons(ui, d) == std::vector<bool>{false, false, true, false, false, false},
+                      "read-only: properties only");
+            ui.Click(d, IDC_MGR_CLOSE);
+        });
+        EXPECT_EQ(S_OK, hr);
+        if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
+        ::SetFileAttributesW(bravo.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"Bravo"}), NamesIn(bravo));
+}
+
 TEST_F(ManagerFiles, AFailedAssociationWriteIsReported)
 {
     const std::wstring path = folder_ / L"failing.wkz";

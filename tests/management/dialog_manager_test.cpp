@@ -376,6 +376,26 @@ TEST_F(ManagerDialog, TheDescriptionGoesWhenTheNewListHasNoSelectedRow)
     EXPECT_EQ(S_OK, hr);
 }
 
+TEST_F(ManagerDialog, DeletingTheOnlyRowEmptiesTheDescriptionInEdition11Only)
+{
+    const std::wstring path = WriteFile(L"solo.wkz", {{L"Solo", kPopup, L"Only one."}});
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), L"Only one.", "shown");
+        ui.Click(d, IDC_MGR_DELETE);
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(d, IDC_MGR_LIST).size()), 0, "no rows");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), edition::kIs11 ? L"" : L"Only one.",
+                    "editions 10 and 8 leave the description as it was");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDNO);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
 // Stands in this process for the properties viewer's class, refusing every object: what the manager shows
 // must not depend on that class.
 class RefusingClassObject final : public IClassFactory {
@@ -446,6 +466,103 @@ TEST_F(ManagerDialog, PropertiesShowTheSelectedScenarioOverTheDisabledManager)
     ::CoRevokeClassObject(cookie);
     EXPECT_EQ(S_OK, hr);
     EXPECT_EQ(0, refusing.refused) << "the viewer is the manager's own sheet";
+}
+
+TEST_F(ManagerDialog, InfoTipsNameEachRowsTriggerKind)
+{
+    const std::wstring path = WriteFile(L"kinds.wkz", {{L"Crash", kCrash, L""},
+                                                       {L"Error", kTestRunError, L""},
+                                                       {L"Object", kObjectState, L""},
+                                                       {L"Popup", kPopup, L""}});
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Crash", L"Error", L"Object", L"Popup"},
+                  "one row per kind");
+        // What the list asks its parent for when the mouse rests on a row.
+        auto tip = [&](int row, int room) {
+            wchar_t text[80] = L"untouched";
+            NMLVGETINFOTIPW request{};
+            request.hdr.hwndFrom = ui.Item(d, IDC_MGR_LIST);
+            request.hdr.idFrom = IDC_MGR_LIST;
+            request.hdr.code = LVN_GETINFOTIPW;
+            request.pszText = text;
+            request.cchTextMax = room;
+            request.iItem = row;
+            ui.Send(d, WM_NOTIFY, IDC_MGR_LIST, reinterpret_cast<LPARAM>(&request));
+            return std::wstring(text);
+        };
+        const struct {
+            int row;
+            int room;
+            const wchar_t* expected;
+        } cases[] = {
+            {0, 80, L"Application crash"},
+            {1, 80, L"Test run error"},
+            {2, 80, L"Object state"},
+            {3, 80, L"Pop-up window"},
+            {3, 4, L"Pop"}, // cut to the room there is
+        };
+        for (const auto& c : cases)
+            ui.ExpectEq(tip(c.row, c.room), c.expected, "row " + std::to_string(c.row) + ", room " + std::to_string(c.room));
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+TEST_F(ManagerDialog, EachQuestionAndMessageHasItsButtonsIconAndDefaultButton)
+{
+    const std::wstring source = WriteFile(L"asks.wkz", kThree);
+    const std::wstring readOnly = WriteFile(L"asks-readonly.wkz", kThree);
+    const std::wstring missing = WriteFile(L"asks-missing.wkz", kThree);
+    ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const std::wstring& path : {missing, source, readOnly}) NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    std::vector<AnsweredBox> boxes;
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN); // missing, in the recent files as 162
+        ui.Click(d, IDC_MGR_OPEN); // source, 163
+        ui.Click(d, IDC_MGR_COPY);
+        ui.PostClick(d, IDC_MGR_PASTE);
+        boxes.push_back(AnswerAndRead(ui, IDNO)); // 22
+        ui.Click(d, IDC_MGR_DELETE);
+        Fail(L"RecoveryRepository.Save", STG_E_MEDIUMFULL, 1);
+        ui.PostClick(d, IDC_MGR_SAVE);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 111
+        ui.PostClick(d, IDC_MGR_OPEN);
+        boxes.push_back(AnswerAndRead(ui, IDNO));  // 60
+        boxes.push_back(AnswerAndRead(ui, IDOK));  // 100
+        ::DeleteFileW(missing.c_str());
+        ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 162);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 66
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const struct {
+        const wchar_t* text;
+        UINT type;
+    } expected[] = {
+        {L"A scenario by this name already exists in this test.\nDo you want to replace it?",
+         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2},
+        {L"Failed to save recovery file.", MB_OK},
+        {L"Do you want to save changes before closing?", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1},
+        {L"The recovery file you selected is read-only. You cannot make any modifications to the file and can only "
+         L"view its properties.",
+         MB_OK},
+        {L"\nFilename or path not found.", MB_OK},
+    };
+    ASSERT_EQ(std::size(expected), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const std::wstring text = i == 4 ? missing + expected[i].text : expected[i].text;
+        EXPECT_EQ(text, boxes[i].text) << i;
+        EXPECT_EQ(expected[i].type, boxes[i].type) << Narrow(boxes[i].text);
+    }
 }
 
 TEST_F(ManagerDialog, WideningMovesAndStretchesTheControlsAndTheMinimumSizeHolds)

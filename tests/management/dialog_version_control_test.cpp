@@ -466,5 +466,102 @@ TEST_F(ManagerVersionControl, RefreshNeverLeavesTheTestListEmpty)
     EXPECT_EQ(S_OK, hr);
 }
 
+TEST_F(ManagerVersionControl, RefreshWritesTheStoredTextBackAsItWasAndTriesAFailedSecondWriteAgain)
+{
+    // A list in the older form with a part that cannot be read: the text goes back unchanged.
+    const std::wstring stored = L"C:\\s\\a.wkz;Err;1;1*half;entry";
+    SetSetting(L"RunTimeRecoveryScenarios", stored.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    const std::wstring key = L"TestOptions.SetValue(\"\", \"RunTimeRecoveryScenarios\"";
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        OpenFile(ui, d);
+        ui.Click(d, IDC_MGR_VERSION_CONTROL);
+        ClearCalls();
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_CHECK_OUT);
+        ui.Settle();
+        ui.Expect(Calls(key) == std::vector<std::wstring>{Written(L""), Written(stored)}, "emptied, then the stored text");
+        ui.ExpectEq(Setting(L"RunTimeRecoveryScenarios"), stored, "kept");
+        // The write that puts the list back fails once: it is made again.
+        Fail(L"TestOptions.SetValue#2", E_FAIL, 1);
+        ClearCalls();
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_UNDO_CHECK_OUT);
+        AnswerBox(ui, IDYES);
+        ui.Expect(Calls(key) == std::vector<std::wstring>{Written(L""), Written(stored), Written(stored)},
+                  "the failed write made again");
+        ui.ExpectEq(Setting(L"RunTimeRecoveryScenarios"), stored, "still kept");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+TEST_F(ManagerVersionControl, EachQuestionAndMessageHasItsButtonsIconAndDefaultButton)
+{
+    CheckOutTo(L"tester");
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    std::vector<AnsweredBox> boxes;
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        OpenFile(ui, d);
+        ui.Click(d, IDC_MGR_VERSION_CONTROL);
+        ui.Click(d, IDC_MGR_DELETE);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_CHECK_IN);
+        boxes.push_back(AnswerAndRead(ui, IDCANCEL)); // 129
+        ui.Click(d, IDC_MGR_SAVE);
+        Fail(L"VersionControl.CheckIn", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_CHECK_IN);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1193
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_UNDO_CHECK_OUT);
+        boxes.push_back(AnswerAndRead(ui, IDNO)); // 1200
+        Fail(L"VersionControl.UndoCheckOut", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_UNDO_CHECK_OUT);
+        AnswerBox(ui, IDYES);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1195
+        Fail(L"HistoryDialog.ShowDialog", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_VERSION_HISTORY);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1196
+        Fail(L"HistoryDialog.Create", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_BASELINE_HISTORY);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1197
+        Fail(L"VersionControl.CheckIn", E_FAIL, 1);
+        ui.PostClick(d, IDC_MGR_NEW_FILE);
+        boxes.push_back(AnswerAndRead(ui, IDYES)); // 130
+        boxes.push_back(AnswerAndRead(ui, IDOK));  // 131
+        // A checked-in file, whose check out fails.
+        ui.Expect(script_->SetCheckedOutUser(CComBSTR(kPath), nullptr) == S_OK, "checked in");
+        OpenFile(ui, d);
+        ui.Click(d, IDC_MGR_VERSION_CONTROL);
+        Fail(L"VersionControl.CheckOut", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_CHECK_OUT);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1194
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    const std::wstring shown = kShown;
+    const struct {
+        std::wstring text;
+        UINT type;
+    } expected[] = {
+        // Save or wait: the check in never leaves changes behind that could no longer be saved.
+        {L"In order to check in the recovery file it should be saved.\nDo you want to save changes before check in?",
+         MB_OKCANCEL | MB_ICONQUESTION},
+        {L"Failed to check in file.", MB_OK},
+        {L"Are you sure you want to cancel the check-out operation?", MB_YESNOCANCEL | MB_ICONQUESTION},
+        {L"Failed to Un-check out file.", MB_OK},
+        {L"Failed to retrieve version history for the current file.", MB_OK},
+        {L"Failed to retrieve baseline history for the current file.", MB_OK},
+        {L"Check in " + shown + L"?", MB_YESNO | MB_ICONQUESTION},
+        {L"Failed to check in " + shown, MB_OK | MB_ICONERROR},
+        {L"Failed to check out file.", MB_OK},
+    };
+    ASSERT_EQ(std::size(expected), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(expected[i].text, boxes[i].text) << i;
+        EXPECT_EQ(expected[i].type, boxes[i].type) << Narrow(boxes[i].text);
+    }
+}
+
 } // namespace
 #endif
