@@ -93,6 +93,13 @@ void EnsureRepositoryFolder(const wchar_t* path, const std::wstring& local)
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
 }
 
+// The repository keeps another user's locked file from being written, whoever asks.
+bool LockedByOtherUser(const std::wstring& local)
+{
+    const std::wstring owner = LockOwner(local.c_str());
+    return !owner.empty() && _wcsicmp(owner.c_str(), CurrentUser().c_str()) != 0;
+}
+
 HRESULT CreateScenarioFile(const std::wstring& local, DWORD share, IStorage** storage)
 {
     // The system lets an administrator replace a read-only file; the host does not.
@@ -268,9 +275,11 @@ STDMETHODIMP CRecoveryRepository::Save(BSTR path, long saveAs)
             if (saveAs) return E_INVALIDARG;
             if (path_.empty()) return STG_E_INVALIDNAME; // an untitled file has no place to be saved in
             if (readOnly_ || !held_) return STG_E_ACCESSDENIED;
+            if (LockedByOtherUser(LocalPath(path_.c_str()))) return STG_E_LOCKVIOLATION;
             return WriteScenarioFile(held_, entries_);
         }
         std::wstring local = LocalPath(path);
+        if (LockedByOtherUser(local)) return STG_E_LOCKVIOLATION;
         bool ownFile = held_ && !path_.empty() && _wcsicmp(LocalPath(path_.c_str()).c_str(), local.c_str()) == 0;
         if (ownFile) {
             HRESULT hr = WriteScenarioFile(held_, entries_);

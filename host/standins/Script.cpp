@@ -1,6 +1,7 @@
 #include "Script.h"
 #include "ArrayShape.h"
 #include "com/ComPtr.h"
+#include <algorithm>
 #include <cwchar>
 #include <deque>
 #include <map>
@@ -35,6 +36,7 @@ struct NoCase {
 struct Injection {
     HRESULT failure;
     long remaining; // -1: unlimited
+    long passing;   // calls that go through before the failures start
 };
 
 struct State {
@@ -94,6 +96,10 @@ HRESULT TakeFailure(State& s, const std::wstring& target)
 {
     auto it = s.failures.find(target);
     if (it == s.failures.end()) return S_OK;
+    if (it->second.passing > 0) {
+        --it->second.passing;
+        return S_OK;
+    }
     HRESULT hr = it->second.failure;
     if (it->second.remaining > 0 && --it->second.remaining == 0) s.failures.erase(it);
     return hr;
@@ -332,13 +338,26 @@ std::vector<std::wstring> TakeUnexpectedMessageBoxes()
 HRESULT InjectFailure(const wchar_t* method, HRESULT failure, long count)
 {
     std::wstring target = method ? method : L"";
+    // "Component.Method#n" (before any ":"): the failures start with the n-th call from now.
+    long passing = 0;
+    const size_t mark = target.substr(0, target.find(L':')).find(L'#');
+    if (mark != std::wstring::npos) {
+        const size_t end = std::min(target.find(L':'), target.size());
+        const std::wstring digits = target.substr(mark + 1, end - mark - 1);
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of(L"0123456789") != std::wstring::npos)
+            return E_INVALIDARG;
+        const long nth = std::stol(digits);
+        if (nth < 1) return E_INVALIDARG;
+        passing = nth - 1;
+        target.erase(mark, end - mark);
+    }
     if (!IsKnownMethod(target.substr(0, target.find(L':')))) return E_INVALIDARG;
     State& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     if (count == 0)
-        s.failures.erase(method);
+        s.failures.erase(target);
     else
-        s.failures[method] = Injection{failure, count < 0 ? -1 : count};
+        s.failures[target] = Injection{failure, count < 0 ? -1 : count, passing};
     return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "com/ComError.h"
 #include "core/ModuleState.h"
 #include "frame/Edition.h"
+#include "management/ScenarioPropertiesPS.h"
 #include "shared/Help.h"
 #include "shared/WindowUtils.h"
 #include "subsystems/management_ids.h"
@@ -16,7 +17,6 @@ namespace {
 const wchar_t kHelpTopic[] = L"Und_Recovery_Scenario_Manager_Dialog_Box.htm";
 const wchar_t kRepositoryProgId[] = L"Orrin.RecoveryRepository";
 const wchar_t kWizardProgId[] = L"Orrin.RecoveryWizard";
-const wchar_t kPropertiesProgId[] = L"Orrin.ScenarioProperties";
 constexpr DWORD kRecorderSettleMs = 150;
 constexpr int kIconSize = 16;
 
@@ -31,14 +31,52 @@ CComPtr<IRecordManager> GetRecorder(IObjectRack* rack)
     return recorder;
 }
 
-// Pending pairs are looked up by name exactly, in the list the pair would join.
-bool HoldsName(const std::vector<std::pair<CComPtr<IRecoveryScenario>, CComBSTR>>& list, const wchar_t* name)
+bool SameScenarioName(const CComBSTR& a, const wchar_t* b)
 {
-    for (const auto& pair : list)
-        if (pair.second.m_str && std::wcscmp(pair.second.m_str, name) == 0) return true;
-    return false;
+    return a.m_str && b && _wcsicmp(a.m_str, b) == 0;
 }
 } // namespace
+
+// ---- pending associations ---------------------------------------------------------------------------------
+
+bool PendingAssociations::Add(IRecoveryScenario* scenario, const wchar_t* name)
+{
+    if (!name) return false;
+    if (!edition::kIs8 && Holds(name)) return false;
+    pairs_.emplace_back(CComPtr<IRecoveryScenario>(scenario), CComBSTR(name));
+    return true;
+}
+
+bool PendingAssociations::Holds(const wchar_t* name) const
+{
+    for (const Pair& pair : pairs_)
+        if (pair.second.m_str && name && std::wcscmp(pair.second.m_str, name) == 0) return true;
+    return false;
+}
+
+void PendingAssociations::Remove(const wchar_t* name)
+{
+    std::erase_if(pairs_, [&](const Pair& pair) { return SameScenarioName(pair.second, name); });
+}
+
+void PendingAssociations::Rename(const wchar_t* oldName, const wchar_t* newName, IRecoveryScenario* scenario)
+{
+    if (!oldName || !newName) return;
+    for (Pair& pair : pairs_)
+        if (SameScenarioName(pair.second, oldName)) {
+            pair.first = scenario;
+            pair.second = newName;
+        }
+    if constexpr (edition::kIs8) return;
+    // One pair per name: a rename onto a pending name leaves the earlier pair.
+    bool seen = false;
+    std::erase_if(pairs_, [&](const Pair& pair) {
+        if (!pair.second.m_str || std::wcscmp(pair.second.m_str, newName) != 0) return false;
+        const bool duplicate = seen;
+        seen = true;
+        return duplicate;
+    });
+}
 
 BEGIN_MESSAGE_MAP(RecDlg, CDialog)
     ON_WM_SIZE()
@@ -251,8 +289,16 @@ void RecDlg::ResumeRecorder()
 
 void RecDlg::DropPendingAssociations()
 {
-    m_pendingCurrent.clear();
-    m_pendingDefault.clear();
+    m_pendingCurrent.Clear();
+    m_pendingDefault.Clear();
+}
+
+void RecDlg::ShowNoSelection()
+{
+    EnableScenarioButtons(false);
+    UpdateData(TRUE);
+    m_description.Empty();
+    UpdateData(FALSE);
 }
 
 // ---- the list --------------------------------------------------------------------------------------------
@@ -363,18 +409,18 @@ bool RecDlg::RunScenarioWizard(IRecoveryScenario* scenario, BSTR name)
     } else {
         if (FAILED(m_repository->AddScenario(made, newName, 1))) return false;
         m_modified = true; // stored: the file differs from its saved form whatever follows
-        if (!name || _wcsicmp(newName, name) != 0) {
-            if (name) m_repository->RemoveScenario(name);
+        // The pending pairs follow the scenario to its new name, unless the old one could not be removed
+        // (then the file still holds it under that name).
+        const bool renamed = !name || _wcsicmp(newName, name) != 0;
+        if (!renamed || (name && SUCCEEDED(m_repository->RemoveScenario(name)))) {
+            m_pendingCurrent.Rename(name, newName, made);
+            m_pendingDefault.Rename(name, newName, made);
         }
     }
 
     long addToCurrent = 0, addToDefault = 0;
-    if (SUCCEEDED(wizard->get_AddToCurrent(&addToCurrent)) && addToCurrent &&
-        (edition::kIs8 || !HoldsName(m_pendingCurrent, newName)))
-        m_pendingCurrent.emplace_back(CComPtr<IRecoveryScenario>(made.p), newName);
-    if (SUCCEEDED(wizard->get_AddToDefault(&addToDefault)) && addToDefault &&
-        (edition::kIs8 || !HoldsName(m_pendingDefault, newName)))
-        m_pendingDefault.emplace_back(CComPtr<IRecoveryScenario>(made.p), newName);
+    if (SUCCEEDED(wizard->get_AddToCurrent(&addToCurrent)) && addToCurrent) m_pendingCurrent.Add(made, newName);
+    if (SUCCEEDED(wizard->get_AddToDefault(&addToDefault)) && addToDefault) m_pendingDefault.Add(made, newName);
 
     RefillList();
     // The list is sorted: the stored scenario's row is found by its name.
@@ -386,7 +432,7 @@ bool RecDlg::RunScenarioWizard(IRecoveryScenario* scenario, BSTR name)
         SelectRow(row);
         m_list.SetFocus();
     } else {
-        EnableScenarioButtons(false);
+        ShowNoSelection();
     }
     return true;
 }
@@ -426,6 +472,9 @@ void RecDlg::OnDeleteScenario()
     CString name = m_list.GetItemText(row, 0);
     if (FAILED(m_repository->RemoveScenario(CComBSTR(name.GetString())))) return;
     m_modified = true;
+    // A scenario no longer in the file is associated with no test at the next save.
+    m_pendingCurrent.Remove(name);
+    m_pendingDefault.Remove(name);
     RefillList();
     if constexpr (edition::kIs11) {
         UpdateData(TRUE);
@@ -449,12 +498,9 @@ void RecDlg::OnScenarioProperties()
     CComPtr<IRecoveryScenario> scenario;
     if (FAILED(m_repository->GetScenario(CComBSTR(name.GetString()), &scenario)) || !scenario) return;
     UpdateData(TRUE);
-    // The read-only viewer; a viewer that cannot be made or shown leaves the manager as it is.
-    CComPtr<IScenarioProperties> viewer;
-    if (FAILED(viewer.CoCreateInstance(kPropertiesProgId, nullptr, CLSCTX_ALL))) return;
-    CComQIPtr<IObjectRackClient> client(viewer.p);
-    if (!client || FAILED(client->SetRack(m_rack))) return;
-    viewer->DoModal(scenario, CComBSTR(m_fileText.GetString()), CComBSTR(name.GetString()));
+    // The read-only viewer, owned by the manager, which waits disabled under it.
+    ScenarioPropertiesPS sheet(scenario, m_fileText, name, m_rack, this);
+    sheet.DoModal();
 }
 
 void RecDlg::OnHelp()

@@ -22,6 +22,29 @@
 #include "management/ScenarioVersionControl.h"
 #include "ui/Framework.h"
 
+// Scenarios the wizard was asked to associate with a test, waiting for the next successful save of the file.
+// Each pair names its scenario as the file holds it: the pair follows a rename and goes with a delete, so a
+// save never associates a name the file no longer holds.
+class PendingAssociations {
+public:
+    using Pair = std::pair<CComPtr<IRecoveryScenario>, CComBSTR>;
+
+    // False, and nothing added, when the name is pending already (compared exactly). Edition 8 keeps every
+    // pair it is given.
+    bool Add(IRecoveryScenario* scenario, const wchar_t* name);
+    bool Holds(const wchar_t* name) const;
+    // The file's names ignore letter case, so a pair names its scenario in any spelling.
+    void Remove(const wchar_t* name);
+    // The scenario stored under oldName is now stored under newName (perhaps only spelt differently).
+    void Rename(const wchar_t* oldName, const wchar_t* newName, IRecoveryScenario* scenario);
+    void Clear() { pairs_.clear(); }
+    bool Empty() const { return pairs_.empty(); }
+    const std::vector<Pair>& Pairs() const { return pairs_; }
+
+private:
+    std::vector<Pair> pairs_;
+};
+
 class RecDlg : public CDialog {
 public:
     explicit RecDlg(CWnd* parent = nullptr);
@@ -52,6 +75,8 @@ public:
     HRESULT UnlockScenarioFile(BSTR path);
     void GetCurrentFilePath(BSTR* path);
     bool WritePendingAssociations();
+    // After a save: the associations written, a failure told when scenarios were waiting.
+    void WriteAssociationsAfterSave();
     void ShowReadOnlyMessage();
 
     // Default extension of Save As: marked repository paths and absolute plain paths without any "." get
@@ -105,7 +130,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    using PendingPair = std::pair<CComPtr<IRecoveryScenario>, CComBSTR>;
     struct RecentFile {
         CString path;
         UINT commandId;
@@ -119,6 +143,8 @@ private:
     void AbandonLock(const CComBSTR& newPath, bool newLocked);
     void ShowLockFailure(const FileLockInfo& record);
     void RefillList();
+    // No row is selected: the row commands go off and no description is shown.
+    void ShowNoSelection();
     void SelectRow(int row);
     int SelectedRow() const;
     void ResumeRecorder();
@@ -149,8 +175,8 @@ public:
     bool m_initialised = false;
     bool m_recorderSuspended = false;
     std::deque<RecentFile> m_recentFiles;
-    std::vector<PendingPair> m_pendingCurrent;
-    std::vector<PendingPair> m_pendingDefault;
+    PendingAssociations m_pendingCurrent;
+    PendingAssociations m_pendingDefault;
     long m_reopenAfterVersionControl = 0;
     bool m_locked = false;
     // The path the lock was taken on (the manager releases exactly what it took).

@@ -169,7 +169,8 @@ void RecDlg::OnNewFile()
     m_fileText = LoadText(IDS_UNTITLED);
     UpdateData(FALSE);
     m_list.DeleteAllItems();
-    EnableScenarioButtons(false);
+    // Emptying the list deselects without a notification: the old file's description goes here.
+    ShowNoSelection();
 }
 
 // ---- open -------------------------------------------------------------------------------------------------
@@ -263,7 +264,7 @@ bool RecDlg::OpenScenarioFile(long reopen, BSTR version, BSTR versionLabel)
     m_untitled = false;
     m_modified = false;
     RefillList();
-    EnableScenarioButtons(false);
+    ShowNoSelection();
     SelectRow(0);
     m_list.SetFocus();
     UpdateVersionControlMenu();
@@ -385,7 +386,7 @@ void RecDlg::OnRecentFile(UINT commandId)
     m_untitled = false;
     m_modified = false;
     RefillList();
-    EnableScenarioButtons(false);
+    ShowNoSelection();
     SelectRow(0);
     m_list.SetFocus();
     UpdateVersionControlMenu();
@@ -413,7 +414,7 @@ bool RecDlg::SaveFile()
         return false;
     }
     m_modified = false;
-    if (!WritePendingAssociations()) Message(IDS_ASSOCIATION_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    WriteAssociationsAfterSave();
     return true;
 }
 
@@ -439,15 +440,20 @@ bool RecDlg::SaveFileAs()
     if (!BrowseScenarioFile(false, &chosen)) return false;
     CComBSTR path = WithDefaultExtension(chosen);
 
+    // The lock comes before anything is written: a file that another user holds locked is never replaced,
+    // and the manager stays on the file it had, with that file's lock.
+    LockRecord record;
+    bool newLocked = false;
+    if (FAILED(LockScenarioFile(path, kLockKind, &record.info, &newLocked))) {
+        ShowLockFailure(record.info);
+        return false;
+    }
     if (FAILED(m_repository->Save(path, 1))) {
+        AbandonLock(path, newLocked);
         Message(IDS_SAVE_FAILED, MB_OK);
         return false;
     }
-    // The object works on the new file from here on, whatever the lock says: the manager follows it.
     m_modified = false;
-    LockRecord record;
-    bool newLocked = false;
-    HRESULT lock = LockScenarioFile(path, kLockKind, &record.info, &newLocked);
     CommitLock(path, newLocked);
     CComBSTR resolved;
     CComBSTR fileText = SUCCEEDED(ResolveScenarioPath(path, &resolved)) && resolved.Length() > 0 ? resolved : path;
@@ -455,17 +461,23 @@ bool RecDlg::SaveFileAs()
     AddRecentFile(m_fileText);
     m_untitled = false;
     UpdateData(FALSE);
-    if (FAILED(lock)) ShowLockFailure(record.info);
-    if (!WritePendingAssociations()) Message(IDS_ASSOCIATION_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    WriteAssociationsAfterSave();
     UpdateVersionControlMenu();
     return true;
+}
+
+void RecDlg::WriteAssociationsAfterSave()
+{
+    // Only scenarios waiting to be associated make a failure worth telling: the test's list written back
+    // unchanged is lost on nobody.
+    const bool pending = !m_pendingCurrent.Empty() || !m_pendingDefault.Empty();
+    if (!WritePendingAssociations() && pending) Message(IDS_ASSOCIATION_WRITE_FAILED, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- pending associations ---------------------------------------------------------------------------------
 
 bool RecDlg::WritePendingAssociations()
 {
-    if (m_pendingCurrent.empty() && m_pendingDefault.empty()) return true;
     if (!m_rack) return false;
     CComPtr<ITestOptions> item;
     if (FAILED(GetReplayRecoveryItem(m_rack, &item))) return false;
@@ -474,14 +486,15 @@ bool RecDlg::WritePendingAssociations()
     std::wstring duplicates, refusedNames;
     std::vector<std::wstring> reported;
 
-    // Additions go before any part of the stored list that could not be read, so that they read back.
-    auto write = [&](const wchar_t* key, std::vector<PendingPair>& pending, SettingsFlags flags, bool always) {
+    // The test's list is written at every save, with nothing to add as it stands; the defaults only when
+    // something is added.
+    auto write = [&](const wchar_t* key, PendingAssociations& pending, SettingsFlags flags, bool always) {
         CComBSTR old;
         if (FAILED(ReadSettingsText(item, L"", key, old))) return false;
         ScenarioList current;
         ParseScenarioList(old, current);
-        CComBSTR additions(L"");
-        for (const PendingPair& pair : pending) {
+        std::vector<ScenarioListEntry> additions;
+        for (const PendingAssociations::Pair& pair : pending.Pairs()) {
             bool listed = false;
             if constexpr (!edition::kIs8) {
                 for (const ScenarioListEntry& entry : current.entries)
@@ -497,28 +510,30 @@ bool RecDlg::WritePendingAssociations()
                 }
                 continue;
             }
-            if (FAILED(AppendScenarioListEntry(additions, fileText, pair.second, true, kActivationOnError))) {
-                refusedNames += L"\n";
-                refusedNames += pair.second.m_str;
-            }
+            ScenarioListEntry entry;
+            entry.file = fileText;
+            entry.name = pair.second;
+            entry.enabled = true;
+            entry.activation = kActivationOnError;
+            additions.push_back(std::move(entry));
         }
-        if (additions.Length() == 0 && !always) {
-            pending.clear();
+        if (additions.empty() && !always) {
+            pending.Clear();
             return true;
         }
-        CComBSTR value;
-        if (additions.Length() > 0) {
+        CComBSTR value = old;
+        if (!additions.empty()) {
             if (!old) return false;
-            std::wstring text(old.m_str, old.Length());
-            const size_t readable = text.size() - current.unread.size();
-            text.insert(readable, additions.m_str, additions.Length());
-            value = text.c_str();
-        } else {
-            value = old;
+            std::vector<size_t> refused;
+            value = AddToStoredList(old, additions, &refused);
+            for (size_t i : refused) {
+                refusedNames += L"\n";
+                refusedNames += additions[i].name.m_str;
+            }
         }
         if (FAILED(WriteSettingsText(item, L"", key, value.m_str ? value.m_str : L"", flags))) return false;
         // Written: these pairs are done, also when the other list fails after this.
-        pending.clear();
+        pending.Clear();
         return true;
     };
 

@@ -303,6 +303,43 @@ CComBSTR PrepareScenarioFileForWriting(const wchar_t* file)
     return written;
 }
 
+ScenarioListForm StoredListForm(const wchar_t* text)
+{
+    if constexpr (edition::kIs8) return ScenarioListForm::kSemicolon;
+    if (!text || !*text) return kWrittenListForm;
+    return std::wcschr(text, L'|') ? ScenarioListForm::kBar : ScenarioListForm::kSemicolon;
+}
+
+CComBSTR AddToStoredList(const wchar_t* stored, const std::vector<ScenarioListEntry>& additions,
+                         std::vector<size_t>* refused)
+{
+    if (refused) refused->clear();
+    const std::wstring text = stored ? stored : L"";
+    // The entries as written: the file tokens unresolved, so a rewrite changes nothing but the separators.
+    ScenarioList list;
+    ParseScenarioList(text.c_str(), list, false);
+    std::wstring built;
+    if (StoredListForm(text.c_str()) == kWrittenListForm) {
+        built.assign(text, 0, text.size() - list.unread.size());
+    } else {
+        // Appended in the "|" form, the additions would make the reader take the older entries in that form
+        // too, and lose them. Tokens read from a string without "|" hold neither "|" nor "*": every entry
+        // goes over.
+        for (const ScenarioListEntry& entry : list.entries)
+            AppendEntryText(built, entry.file, entry.name, entry.enabled, entry.activation, kWrittenListForm);
+    }
+    for (size_t i = 0; i < additions.size(); ++i) {
+        const ScenarioListEntry& entry = additions[i];
+        if (!AppendEntryText(built, entry.file, entry.name, entry.enabled, entry.activation, kWrittenListForm) &&
+            refused)
+            refused->push_back(i);
+    }
+    built.append(list.unread);
+    CComBSTR result(L"");
+    result.Append(built.c_str(), static_cast<UINT>(built.size()));
+    return result;
+}
+
 HRESULT BuildScenarioList(const ScenarioList& list, CComBSTR& text, std::vector<size_t>* refused, bool preparePaths,
                           ScenarioListForm form)
 {

@@ -145,6 +145,18 @@ struct ScenarioList {
 // Splits text into entries (none for null or empty text).
 void ParseScenarioList(const wchar_t* text, ScenarioList& list, bool resolvePaths = true);
 
+// The form a stored string is read in: the version-8 edition reads every string in the older form; the others
+// read a string holding any "|" in the "|" form, any other non-empty string in the older form. An empty
+// string has no form of its own: it takes the form this edition writes.
+ScenarioListForm StoredListForm(const wchar_t* text);
+
+// A stored list with entries added after the entries it reads to and before the part it could not read, so
+// that they read back. The additions are written in the stored string's form; a list in a form this edition
+// does not write is rewritten whole in its own form (entries as they were written, the unread part kept last).
+// Files are written as given. Additions that cannot be stored are left out and listed in refused.
+CComBSTR AddToStoredList(const wchar_t* stored, const std::vector<ScenarioListEntry>& additions,
+                         std::vector<size_t>* refused);
+
 // The file as it is written: when the current test's location is not relative, the host's converted form
 // of the path (when the conversion gives a text), else the path unchanged.
 CComBSTR PrepareScenarioFileForWriting(const wchar_t* file);

@@ -63,11 +63,30 @@ TEST_F(HarnessTest, InjectionsForAMethodNoStandinHasAreRefused)
         {L"Recorder", E_INVALIDARG},
         {L"Recorder.PickObjekt:text", E_INVALIDARG},
         {L"", E_INVALIDARG},
+        {L"Recorder.PickObject#2", S_OK},          // from the second call on
+        {L"TestOptions.GetItem#3:ReplayRecovery", S_OK},
+        {L"Recorder.PickObjekt#2", E_INVALIDARG},
+        {L"Recorder.PickObject#0", E_INVALIDARG},
+        {L"Recorder.PickObject#", E_INVALIDARG},
+        {L"Recorder.PickObject#x", E_INVALIDARG},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.expected, script_->InjectFailure(CComBSTR(c.method), E_FAIL, 1)) << Narrow(c.method);
         script_->InjectFailure(CComBSTR(c.method), E_FAIL, 0);
     }
+}
+
+TEST_F(HarnessTest, AnInjectionMayLetTheFirstCallsThrough)
+{
+    CComPtr<IRecoveryRepository> repository = NewRepository();
+    // The second and third calls fail; the first and the fourth go through.
+    Fail(L"RecoveryRepository.Open#2", STG_E_MEDIUMFULL, 2);
+    const HRESULT expected[] = {S_OK, STG_E_MEDIUMFULL, STG_E_MEDIUMFULL, S_OK};
+    for (HRESULT hr : expected) EXPECT_EQ(hr, repository->Open(nullptr, 0));
+    // Removed by the method's name alone.
+    Fail(L"RecoveryRepository.Open#2", STG_E_MEDIUMFULL, -1);
+    Fail(L"RecoveryRepository.Open", S_OK, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(S_OK, repository->Open(nullptr, 0));
 }
 
 TEST_F(HarnessTest, TheFileStoresACopyAndHandsOutFreshObjects)

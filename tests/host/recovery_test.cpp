@@ -48,6 +48,13 @@ protected:
         }
         return TakeTexts(names);
     }
+    // A new object with the file open read-only.
+    CComPtr<IRecoveryRepository> NewRepositoryOn(const std::wstring& path)
+    {
+        CComPtr<IRecoveryRepository> repository = NewRepository();
+        EXPECT_EQ(S_OK, repository->Open(CComBSTR(path.c_str()), 1)) << Narrow(path);
+        return repository;
+    }
     std::wstring FilePath(IRecoveryRepository* repository)
     {
         CComBSTR path;
@@ -352,6 +359,41 @@ TEST_F(RecoveryFileTest, FilesOpenForWritingAreRefusedToOtherWritersOnly)
     EXPECT_EQ(S_OK, writer->Open(CComBSTR(path.c_str()), 0));
     writer.Release();
     EXPECT_EQ(S_OK, second->Open(CComBSTR(path.c_str()), 0));
+}
+
+TEST_F(RecoveryFileTest, AFileLockedByAnotherUserIsNotWritten)
+{
+    Answer(L"Repository.Root", CComVariant(folder_.Path().c_str()));
+    const std::wstring marked = L"[PX];;Locked.wkz";
+    const std::wstring local = folder_.File(L"Locked.wkz");
+    SaveSamples(marked);
+    CComPtr<IRecoveryRepository> writer = NewRepository();
+    ASSERT_EQ(S_OK, writer->Open(CComBSTR(marked.c_str()), 0));
+    ASSERT_EQ(S_OK, writer->RemoveScenario(CComBSTR(L"Crash")));
+    CComPtr<IRecoveryRepository> other = NewRepository();
+    ASSERT_EQ(S_OK, other->Open(nullptr, 0));
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(marked.c_str()), CComBSTR(L"carol")));
+    struct Case {
+        const char* what;
+        IRecoveryRepository* repository;
+        const wchar_t* path; // null: the open file
+        long saveAs;
+    } cases[] = {
+        {"the open file saved in place", writer, nullptr, 0},
+        {"saved as onto its marked path", other, marked.c_str(), 1},
+        {"saved as onto its local path", other, local.c_str(), 1},
+        {"a copy saved onto it", other, marked.c_str(), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(STG_E_LOCKVIOLATION, c.repository->Save(c.path ? CComBSTR(c.path) : CComBSTR(), c.saveAs)) << c.what;
+        EXPECT_EQ(4u, Names(NewRepositoryOn(local)).size()) << c.what << ": the file is untouched";
+    }
+    EXPECT_EQ(L"", FilePath(other)) << "a refused save as leaves the object untitled";
+    // The user's own lock, or none, lets the save through.
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(marked.c_str()), CComBSTR(L"tester")));
+    EXPECT_EQ(S_OK, writer->Save(nullptr, 0));
+    ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(marked.c_str()), nullptr));
+    EXPECT_EQ(3u, Names(NewRepositoryOn(local)).size());
 }
 
 TEST_F(RecoveryFileTest, MissingAndReadOnlyFilesGiveTheStorageErrors)

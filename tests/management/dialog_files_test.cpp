@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dialog_support.h"
+#include "management/ScenarioListString.h"
 
 namespace {
 
@@ -190,6 +191,164 @@ TEST_F(ManagerFiles, AssociationsAreWrittenAtSaveWithTheirFlagPairsAndDuplicates
     EXPECT_EQ(std::wstring::npos, Setting(current).find(L"Fresh"));
 }
 
+// The test's list key and entry form of this edition.
+const wchar_t* CurrentListKey() { return edition::kIs8 ? L"RecoveryScenarios" : L"RunTimeRecoveryScenarios"; }
+
+std::wstring Entry(const std::wstring& file, const wchar_t* name, const wchar_t* enabled = L"1",
+                   const wchar_t* sep = edition::kIs8 ? L";" : L"|")
+{
+    return file + sep + name + sep + enabled + sep + L"1*";
+}
+
+// Selects the row that shows the name.
+void SelectName(drv::Ui& ui, HWND d, const wchar_t* name)
+{
+    const std::vector<std::wstring> rows = RowNames(ui, d, IDC_MGR_LIST);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == name) {
+            ui.SelectListRow(d, IDC_MGR_LIST, static_cast<int>(i));
+            ui.Settle();
+            return;
+        }
+    throw drv::DriverError("no row " + Narrow(name));
+}
+
+TEST_F(ManagerFiles, AdditionsToAListStoredInTheOlderFormLeaveEveryStoredEntryReadable)
+{
+    const std::wstring path = folder_ / L"older.wkz";
+    const std::wstring unread = L"half;entry";
+    SetSetting(CurrentListKey(), (Entry(path, L"Err", L"0", L";") + Entry(path, L"Other", L"1", L";") + unread).c_str());
+    SetSetting(L"RecoveryDefScenarios", Entry(path, L"Def", L"1", L";").c_str());
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Pop", true, true);
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    // Editions 10 and 11 write the whole list in their own form; edition 8 writes only the older form.
+    EXPECT_EQ(Entry(path, L"Err", L"0") + Entry(path, L"Other") + Entry(path, L"Pop") + unread, Setting(CurrentListKey()));
+    EXPECT_EQ(Entry(path, L"Def") + Entry(path, L"Pop"), Setting(L"RecoveryDefScenarios"));
+    ScenarioList read;
+    ParseScenarioList(Setting(CurrentListKey()).c_str(), read, false);
+    std::vector<std::wstring> names;
+    for (const ScenarioListEntry& entry : read.entries) names.emplace_back(entry.name.m_str);
+    EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Other", L"Pop"}), names);
+    EXPECT_EQ(unread, read.unread);
+}
+
+TEST_F(ManagerFiles, EverySaveWritesTheTestListBackAsItIsStored)
+{
+    const std::wstring path = WriteFile(L"every.wkz", {{L"One", kPopup, L""}, {L"Two", kCrash, L""}});
+    const std::wstring copy = folder_ / L"every-copy.wkz";
+    // A list with a part that cannot be read: it goes back as it is.
+    const std::wstring stored = Entry(path, L"Err", L"0") + (edition::kIs8 ? L"half;entry" : L"half|entry");
+    SetSetting(CurrentListKey(), stored.c_str());
+    SetSetting(L"RecoveryDefScenarios", Entry(path, L"Def").c_str());
+    NextFileDialog(path.c_str());
+    NextFileDialog(copy.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    const std::wstring write = std::wstring(L"TestOptions.SetValue(\"\", \"") + CurrentListKey() + L"\"";
+    const std::wstring expected = write + L", vt8:\"" + stored + L"\", 0, 1, 0, 3, 0)";
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.Click(d, IDC_MGR_DELETE);
+        ClearCalls();
+        ui.Click(d, IDC_MGR_SAVE);
+        std::vector<std::wstring> writes = Calls(write);
+        ui.ExpectEq(static_cast<long long>(writes.size()), 1, "Save writes the test's list");
+        if (!writes.empty()) ui.ExpectEq(writes[0], expected, "unchanged, with the current test's flags");
+        ui.Click(d, IDC_MGR_DELETE);
+        ClearCalls();
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.Settle();
+        writes = Calls(write);
+        ui.ExpectEq(static_cast<long long>(writes.size()), 1, "so does Save As");
+        if (!writes.empty()) ui.ExpectEq(writes[0], expected, "unchanged again");
+        ui.ExpectEq(static_cast<long long>(Calls(L"TestOptions.SetValue(\"\", \"RecoveryDefScenarios\"").size()), 0,
+                    "the defaults are written only with something to add");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(stored, Setting(CurrentListKey()));
+    EXPECT_EQ((std::vector<std::wstring>{L"Two"}), NamesIn(path));
+    EXPECT_EQ((std::vector<std::wstring>{}), NamesIn(copy));
+}
+
+TEST_F(ManagerFiles, DeletedAndRenamedScenariosLeaveNoAssociationBehind)
+{
+    const std::wstring path = folder_ / L"pruned.wkz";
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Gone", true, true);
+        WizardNewScenario(ui, d, L"Old", true, false);
+        WizardNewScenario(ui, d, L"Case", true, false);
+        SelectName(ui, d, L"Old");
+        WizardEditScenario(ui, d, L"New");
+        SelectName(ui, d, L"Case");
+        WizardEditScenario(ui, d, L"case");
+        SelectName(ui, d, L"Gone");
+        ui.Click(d, IDC_MGR_DELETE);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"case", L"New"}, "the file's names");
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"case", L"New"}), NamesIn(path));
+    // Each association names a scenario the file holds, as the file spells it.
+    EXPECT_EQ(Entry(path, L"New") + Entry(path, L"case"), Setting(CurrentListKey()));
+    EXPECT_EQ(L"", Setting(L"RecoveryDefScenarios"));
+}
+
+TEST_F(ManagerFiles, ARecentFileThatOpensOnlyReadOnlyShowsItsOwnRows)
+{
+    const std::wstring bravo = WriteFile(L"bravo.wkz", {{L"Bravo", kPopup, L"Bravo's."}});
+    const std::wstring alpha = WriteFile(L"alpha.wkz", {{L"Alpha", kCrash, L"Alpha's."}, {L"Beta", kCrash, L""}});
+    enum class Hold { ReadOnlyAttribute, OpenInAnotherProgram };
+    for (Hold hold : {Hold::ReadOnlyAttribute, Hold::OpenInAnotherProgram}) {
+        SCOPED_TRACE(hold == Hold::ReadOnlyAttribute ? "read-only attribute" : "open in another program");
+        SetSetting(L"RecoveryManagerMRU", (bravo + L";" + alpha).c_str());
+        CComPtr<IRecoveryDlg> manager = NewManager();
+        ASSERT_TRUE(manager);
+        HANDLE other = INVALID_HANDLE_VALUE;
+        HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+            HWND d = WaitManager(ui);
+            ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 163);
+            ui.Settle();
+            ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Alpha", L"Beta"}, "alpha's rows");
+            if (hold == Hold::ReadOnlyAttribute) {
+                ui.Expect(::SetFileAttributesW(bravo.c_str(), FILE_ATTRIBUTE_READONLY) != FALSE, "made read-only");
+            } else {
+                // Another program writes the file: it can only be read alongside.
+                other = ::CreateFileW(bravo.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+                ui.Expect(other != INVALID_HANDLE_VALUE, "held open");
+            }
+            ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 162);
+            drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
+            ui.Expect(box.text.find(L"The recovery file you selected is read-only.") == 0, "message 100");
+            ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), bravo, "the recent file's path");
+            ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Bravo"}, "the rows of that file");
+            ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), L"Bravo's.", "its first scenario's description");
+            ui.Expect(ScenarioButtons(ui, d) == std::vector<bool>{false, false, true, false, false, false},
+                      "read-only: properties only");
+            ui.Click(d, IDC_MGR_CLOSE);
+        });
+        EXPECT_EQ(S_OK, hr);
+        if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
+        ::SetFileAttributesW(bravo.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"Bravo"}), NamesIn(bravo));
+}
+
 TEST_F(ManagerFiles, AFailedAssociationWriteIsReported)
 {
     const std::wstring path = folder_ / L"failing.wkz";
@@ -255,28 +414,54 @@ TEST_F(ManagerFiles, RepositoryFilesAreLockedWhileOpenAndEveryLockIsGivenBack)
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(theirs.c_str()), nullptr));
 }
 
-TEST_F(ManagerFiles, SaveAsWhoseLockIsRefusedShowsTheNewFileAndSavesThere)
+TEST_F(ManagerFiles, SaveAsOntoAFileAnotherUserLockedWritesNothingAndStaysOnItsFile)
 {
     const std::wstring taken = L"[PX];;taken.wkz";
-    lockedPaths_ = {};
+    const std::wstring mine = L"[PX];;mine.wkz";
+    const std::wstring failing = L"[PX];;failing.wkz";
+    lockedPaths_ = {mine, failing};
+    Answer(L"VersionControl.UnderControl", CComVariant(0L));
+    WriteFile(L"Repository\\taken.wkz", {{L"Theirs", kCrash, L"carol's own"}});
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), CComBSTR(L"carol")));
-    NextFileDialog(taken.c_str());
+    for (const std::wstring& path : {taken, mine, failing, taken}) NextFileDialog(path.c_str());
+    const std::wstring refusal = L"Failed to lock file:\r\nThe file is locked by carol.";
     CComPtr<IRecoveryDlg> manager = NewManager();
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
+        // An untitled file: Save is a Save As, refused before anything is written.
         WizardNewScenario(ui, d, L"First", false, false);
+        ClearCalls();
         ui.PostClick(d, IDC_MGR_SAVE);
-        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
-        ui.ExpectEq(box.text, L"Failed to lock file:\r\nThe file is locked by carol.", "the refused lock is told");
-        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] taken.wkz", "the manager shows where the file went");
-        // The next save goes to that same file.
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, refusal, "the refused lock is told");
+        ui.ExpectEq(static_cast<long long>(Calls(L"RecoveryRepository.Save").size()), 0, "nothing saved");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"<Untitled>", "still the untitled file");
+        // Saved as a file of the user's own, which is locked.
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.Settle();
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] mine.wkz", "saved as the user's file");
+        ui.ExpectEq(LockOwner(mine), L"tester", "locked");
+        // A save as that fails gives the new file's lock back and keeps the old one.
         WizardNewScenario(ui, d, L"Second", false, false);
+        Fail(L"RecoveryRepository.Save", STG_E_MEDIUMFULL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, L"Failed to save recovery file.", "message 111");
+        ui.ExpectEq(LockOwner(failing), L"", "the failed file's lock is given back");
+        ui.ExpectEq(LockOwner(mine), L"tester", "the open file keeps its lock");
+        // Saved as the other user's file: refused, the manager stays on its own file and its lock.
+        ClearCalls();
+        ChooseMenuCommand(ui, d, IDC_MGR_SAVE, ID_MGR_SAVE_AS);
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, refusal, "refused again");
+        ui.ExpectEq(static_cast<long long>(Calls(L"RecoveryRepository.Save").size()), 0, "nothing saved");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] mine.wkz", "still the user's file");
+        ui.ExpectEq(LockOwner(mine), L"tester", "still locked");
+        // The next save goes to the user's file.
         ui.Click(d, IDC_MGR_SAVE);
         ui.Click(d, IDC_MGR_CLOSE);
     });
     EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ((std::vector<std::wstring>{L"First", L"Second"}), NamesIn(folder_ / L"Repository\\taken.wkz"));
+    EXPECT_EQ((std::vector<std::wstring>{L"Theirs"}), NamesIn(folder_ / L"Repository\\taken.wkz"));
+    EXPECT_EQ((std::vector<std::wstring>{L"First", L"Second"}), NamesIn(folder_ / L"Repository\\mine.wkz"));
     EXPECT_EQ(L"carol", LockOwner(taken));
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), nullptr));
 }

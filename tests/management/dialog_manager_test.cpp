@@ -4,7 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+
 #include "dialog_support.h"
+#include "subsystems/properties_ids.h"
 
 namespace {
 
@@ -339,6 +342,226 @@ TEST_F(ManagerDialog, ClosesWhenTheScenarioFileCannotBeStarted)
     if constexpr (!edition::kIs8) {
         std::vector<std::wstring> calls = Calls(L"Recorder.Resume");
         EXPECT_EQ(1u, calls.size()) << "the paused recorder is resumed";
+    }
+}
+
+TEST_F(ManagerDialog, TheDescriptionGoesWhenTheNewListHasNoSelectedRow)
+{
+    const std::wstring three = WriteFile(L"described.wkz", kThree);
+    const std::wstring empty = WriteFile(L"empty.wkz", {});
+    for (const std::wstring& path : {three, three, empty}) NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+            std::wstring description;
+        } steps[] = {
+            {"a file opened: its first row", [&] { ui.Click(d, IDC_MGR_OPEN); }, L"First scenario."},
+            {"a new file", [&] { ui.Click(d, IDC_MGR_NEW_FILE); }, L""},
+            {"the file again", [&] { ui.Click(d, IDC_MGR_OPEN); }, L"First scenario."},
+            {"a file without scenarios", [&] { ui.Click(d, IDC_MGR_OPEN); }, L""},
+            {"a recent file", [&] { ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 162); ui.Settle(); }, L"First scenario."},
+            {"a recent file without scenarios", [&] { ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 163); ui.Settle(); }, L""},
+        };
+        for (Step& step : steps) {
+            step.act();
+            ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), step.description, step.what);
+            ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), step.description.empty() ? -1 : 0, step.what);
+        }
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+TEST_F(ManagerDialog, DeletingTheOnlyRowEmptiesTheDescriptionInEdition11Only)
+{
+    const std::wstring path = WriteFile(L"solo.wkz", {{L"Solo", kPopup, L"Only one."}});
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), L"Only one.", "shown");
+        ui.Click(d, IDC_MGR_DELETE);
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(d, IDC_MGR_LIST).size()), 0, "no rows");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), edition::kIs11 ? L"" : L"Only one.",
+                    "editions 10 and 8 leave the description as it was");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDNO);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+// Stands in this process for the properties viewer's class, refusing every object: what the manager shows
+// must not depend on that class.
+class RefusingClassObject final : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+        *out = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** out) override
+    {
+        if (out) *out = nullptr;
+        ++refused;
+        return E_OUTOFMEMORY;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+    int refused = 0;
+};
+
+TEST_F(ManagerDialog, PropertiesShowTheSelectedScenarioOverTheDisabledManager)
+{
+    const std::wstring path = WriteFile(L"viewed.wkz", kThree);
+    NextFileDialog(path.c_str());
+    RefusingClassObject refusing;
+    DWORD cookie = 0;
+    ASSERT_EQ(S_OK, ::CoRegisterClassObject(CLSID_ScenarioProperties, &refusing, CLSCTX_INPROC_SERVER,
+                                            REGCLS_MULTIPLEUSE, &cookie));
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        const DWORD thread = ::GetWindowThreadProcessId(d, nullptr);
+        auto active = [&] {
+            GUITHREADINFO info{sizeof(info)};
+            return ::GetGUIThreadInfo(thread, &info) ? info.hwndActive : nullptr;
+        };
+        const struct Way {
+            const char* what;
+            int row;
+            std::function<void()> open;
+        } ways[] = {
+            {"the Properties button", 2, [&] { ui.PostClick(d, IDC_MGR_PROPERTIES); }},
+            {"a double click on the row", 0, [&] { DoubleClickRow(ui, d, IDC_MGR_LIST, 0); }},
+        };
+        for (const Way& way : ways) {
+            SelectRowOf(ui, d, way.row);
+            way.open();
+            HWND sheet = ui.WaitWindow(L"Recovery Scenario Properties");
+            ui.Expect(::GetWindow(sheet, GW_OWNER) == d, std::string(way.what) + ": the viewer's owner is the manager");
+            ui.Expect(!::IsWindowEnabled(d), std::string(way.what) + ": the manager waits under it");
+            HWND general = ui.WaitDialog(IDD_PROP_GENERAL);
+            ui.ExpectEq(ui.Text(general, IDC_PROP_FILE), path, way.what);
+            ui.ExpectEq(ui.Text(general, IDC_PROP_NAME), kThree[way.row].name, way.what);
+            ui.ExpectEq(ui.Text(general, IDC_PROP_DESCRIPTION), kThree[way.row].description, way.what);
+            ui.Click(sheet, IDCANCEL);
+            ui.WaitGone(sheet);
+            ui.WaitUntil([&] { return ::IsWindowEnabled(d) && active() == d; }, "the manager to be active again");
+        }
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    ::CoRevokeClassObject(cookie);
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(0, refusing.refused) << "the viewer is the manager's own sheet";
+}
+
+TEST_F(ManagerDialog, InfoTipsNameEachRowsTriggerKind)
+{
+    const std::wstring path = WriteFile(L"kinds.wkz", {{L"Crash", kCrash, L""},
+                                                       {L"Error", kTestRunError, L""},
+                                                       {L"Object", kObjectState, L""},
+                                                       {L"Popup", kPopup, L""}});
+    NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Crash", L"Error", L"Object", L"Popup"},
+                  "one row per kind");
+        // What the list asks its parent for when the mouse rests on a row.
+        auto tip = [&](int row, int room) {
+            wchar_t text[80] = L"untouched";
+            NMLVGETINFOTIPW request{};
+            request.hdr.hwndFrom = ui.Item(d, IDC_MGR_LIST);
+            request.hdr.idFrom = IDC_MGR_LIST;
+            request.hdr.code = LVN_GETINFOTIPW;
+            request.pszText = text;
+            request.cchTextMax = room;
+            request.iItem = row;
+            ui.Send(d, WM_NOTIFY, IDC_MGR_LIST, reinterpret_cast<LPARAM>(&request));
+            return std::wstring(text);
+        };
+        const struct {
+            int row;
+            int room;
+            const wchar_t* expected;
+        } cases[] = {
+            {0, 80, L"Application crash"},
+            {1, 80, L"Test run error"},
+            {2, 80, L"Object state"},
+            {3, 80, L"Pop-up window"},
+            {3, 4, L"Pop"}, // cut to the room there is
+        };
+        for (const auto& c : cases)
+            ui.ExpectEq(tip(c.row, c.room), c.expected, "row " + std::to_string(c.row) + ", room " + std::to_string(c.room));
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+TEST_F(ManagerDialog, EachQuestionAndMessageHasItsButtonsIconAndDefaultButton)
+{
+    const std::wstring source = WriteFile(L"asks.wkz", kThree);
+    const std::wstring readOnly = WriteFile(L"asks-readonly.wkz", kThree);
+    const std::wstring missing = WriteFile(L"asks-missing.wkz", kThree);
+    ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const std::wstring& path : {missing, source, readOnly}) NextFileDialog(path.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    std::vector<AnsweredBox> boxes;
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.Click(d, IDC_MGR_OPEN); // missing, in the recent files as 162
+        ui.Click(d, IDC_MGR_OPEN); // source, 163
+        ui.Click(d, IDC_MGR_COPY);
+        ui.PostClick(d, IDC_MGR_PASTE);
+        boxes.push_back(AnswerAndRead(ui, IDNO)); // 22
+        ui.Click(d, IDC_MGR_DELETE);
+        Fail(L"RecoveryRepository.Save", STG_E_MEDIUMFULL, 1);
+        ui.PostClick(d, IDC_MGR_SAVE);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 111
+        ui.PostClick(d, IDC_MGR_OPEN);
+        boxes.push_back(AnswerAndRead(ui, IDNO));  // 60
+        boxes.push_back(AnswerAndRead(ui, IDOK));  // 100
+        ::DeleteFileW(missing.c_str());
+        ChooseMenuCommand(ui, d, IDC_MGR_OPEN, 162);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 66
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const struct {
+        const wchar_t* text;
+        UINT type;
+    } expected[] = {
+        {L"A scenario by this name already exists in this test.\nDo you want to replace it?",
+         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2},
+        {L"Failed to save recovery file.", MB_OK},
+        {L"Do you want to save changes before closing?", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1},
+        {L"The recovery file you selected is read-only. You cannot make any modifications to the file and can only "
+         L"view its properties.",
+         MB_OK},
+        {L"\nFilename or path not found.", MB_OK},
+    };
+    ASSERT_EQ(std::size(expected), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const std::wstring text = i == 4 ? missing + expected[i].text : expected[i].text;
+        EXPECT_EQ(text, boxes[i].text) << i;
+        EXPECT_EQ(expected[i].type, boxes[i].type) << Narrow(boxes[i].text);
     }
 }
 

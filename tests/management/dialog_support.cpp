@@ -72,6 +72,9 @@ CComPtr<IRecoveryScenario> MakeScenario(long triggerType, const wchar_t* descrip
         trigger = popup;
         break;
     }
+    case kObjectState:
+        trigger = Create<IUnknown>(L"Orrin.ObjectStateRecoveryTrigger");
+        break;
     case kTestRunError: {
         CComPtr<IErrorRecoveryTrigger> error = Create<IErrorRecoveryTrigger>(L"Orrin.ErrorRecoveryTrigger");
         if (error) error->put_ErrorCode(0);
@@ -369,6 +372,81 @@ drv::MessageBoxInfo AnswerBox(drv::Ui& ui, int button)
     ui.Answer(box, button);
     ui.Settle();
     return box;
+}
+
+UINT BoxType(const drv::MessageBoxInfo& box)
+{
+    // The buttons a box may carry, in the order MB_DEFBUTTONn counts them.
+    std::vector<int> buttons;
+    for (int id : {IDOK, IDYES, IDNO, IDCANCEL}) {
+        HWND button = ::GetDlgItem(box.hwnd, id);
+        if (button && ::IsWindowVisible(button)) buttons.push_back(id);
+    }
+    UINT type = 0xFFFFFFFF;
+    if (buttons == std::vector<int>{IDOK}) type = MB_OK;
+    else if (buttons == std::vector<int>{IDOK, IDCANCEL}) type = MB_OKCANCEL;
+    else if (buttons == std::vector<int>{IDYES, IDNO}) type = MB_YESNO;
+    else if (buttons == std::vector<int>{IDYES, IDNO, IDCANCEL}) type = MB_YESNOCANCEL;
+    if (type == 0xFFFFFFFF) return type;
+
+    HICON shown = nullptr;
+    ::EnumChildWindows(
+        box.hwnd,
+        [](HWND child, LPARAM param) -> BOOL {
+            if ((::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && ::IsWindowVisible(child))
+                *reinterpret_cast<HICON*>(param) = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&shown));
+    const struct {
+        LPCWSTR icon;
+        UINT flag;
+    } icons[] = {{IDI_QUESTION, MB_ICONQUESTION},
+                 {IDI_ERROR, MB_ICONERROR},
+                 {IDI_WARNING, MB_ICONWARNING},
+                 {IDI_INFORMATION, MB_ICONINFORMATION}};
+    if (shown) {
+        UINT icon = 0xFFFFFFFF;
+        for (const auto& known : icons)
+            if (::LoadIconW(nullptr, known.icon) == shown) icon = known.flag;
+        if (icon == 0xFFFFFFFF) return icon;
+        type |= icon;
+    }
+
+    // The default button is drawn as one: the push button with the default style.
+    const UINT defaults[] = {MB_DEFBUTTON1, MB_DEFBUTTON2, MB_DEFBUTTON3};
+    int marked = 0;
+    for (size_t i = 0; i < buttons.size() && i < 3; ++i) {
+        const LONG_PTR style = ::GetWindowLongPtrW(::GetDlgItem(box.hwnd, buttons[i]), GWL_STYLE);
+        if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            type |= defaults[i];
+            ++marked;
+        }
+    }
+    if (marked != 1) return 0xFFFFFFFF;
+    return type;
+}
+
+AnsweredBox AnswerAndRead(drv::Ui& ui, int button)
+{
+    drv::MessageBoxInfo box = ui.WaitMessageBox();
+    AnsweredBox read{box.text, BoxType(box)};
+    ui.Answer(box, button);
+    ui.Settle();
+    return read;
+}
+
+void DoubleClickRow(drv::Ui& ui, HWND dialog, int listId, int row)
+{
+    HWND list = ui.Item(dialog, listId);
+    RECT label{LVIR_LABEL, 0, 0, 0};
+    if (!ui.Send(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&label)))
+        throw drv::DriverError("no row " + std::to_string(row));
+    const LPARAM where = MAKELPARAM((label.left + label.right) / 2, (label.top + label.bottom) / 2);
+    ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    ::PostMessageW(list, WM_LBUTTONUP, 0, where);
+    ::PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+    ::PostMessageW(list, WM_LBUTTONUP, 0, where);
 }
 
 void WizardNewScenario(drv::Ui& ui, HWND manager, const wchar_t* name, bool addToCurrent, bool addToDefault)

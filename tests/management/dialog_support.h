@@ -35,7 +35,8 @@ struct StoredScenario {
     std::wstring description;
 };
 
-// A scenario with a trigger of the type, no operations, and the description.
+// A scenario with a trigger of the type (an object-state trigger without a test object), no operations, and
+// the description.
 CComPtr<IRecoveryScenario> MakeScenario(long triggerType, const wchar_t* description);
 
 struct MenuItem {
@@ -97,6 +98,19 @@ void ChooseMenuCommand(drv::Ui& ui, HWND dialog, int buttonId, UINT commandId);
 std::vector<bool> ScenarioButtons(drv::Ui& ui, HWND dialog);
 // Answers the next message box with the button and returns it.
 drv::MessageBoxInfo AnswerBox(drv::Ui& ui, int button);
+// What a message box shows, as the MB_ flags that ask for it: its buttons (MB_OK, MB_OKCANCEL, MB_YESNO or
+// MB_YESNOCANCEL), its icon (MB_ICONQUESTION, MB_ICONERROR, MB_ICONWARNING, MB_ICONINFORMATION or none) and
+// its default button (MB_DEFBUTTON1 to MB_DEFBUTTON3). A box with any other set of buttons, an icon of its own
+// or not exactly one default button gives 0xFFFFFFFF.
+UINT BoxType(const drv::MessageBoxInfo& box);
+// The next message box: its text and what BoxType reads from it; then answered with the button.
+struct AnsweredBox {
+    std::wstring text;
+    UINT type;
+};
+AnsweredBox AnswerAndRead(drv::Ui& ui, int button);
+// Double-clicks a row of a list view on its label, as the mouse would.
+void DoubleClickRow(drv::Ui& ui, HWND dialog, int listId, int row);
 // A new error-trigger scenario through the wizard, from the manager's New Scenario button to Finish.
 void WizardNewScenario(drv::Ui& ui, HWND manager, const wchar_t* name, bool addToCurrent, bool addToDefault);
 // Edits the selected scenario through the wizard: every page as it is, the name changed, Finish (or Cancel on

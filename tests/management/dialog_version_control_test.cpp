@@ -74,19 +74,28 @@ protected:
         ui.Click(d, IDC_MGR_OPEN);
         ui.Settle();
     }
-    // The refresh of the test's scenario list: emptied and written back with the current test's flags.
-    void ExpectListRefreshed(drv::Ui& ui)
+    // The refresh of the test's scenario list: emptied and written back with the current test's flags, after
+    // the writes of the list the command made before (a save writes it back too).
+    void ExpectListRefreshed(drv::Ui& ui, const std::vector<std::wstring>& before = {})
     {
         std::vector<std::wstring> writes = Calls(L"TestOptions.SetValue(\"\", \"RunTimeRecoveryScenarios\"");
-        ui.ExpectEq(static_cast<long long>(writes.size()), 2, "two writes of the test's list");
-        if (writes.size() == 2) {
-            ui.Expect(writes[0].find(L"vt8:\"\", 0, 1") != std::wstring::npos, "emptied first: " + Narrow(writes[0]));
-            ui.Expect(writes[1].find(std::wstring(L"vt8:\"") + kList + L"\", 0, 1") != std::wstring::npos,
-                      "then written back: " + Narrow(writes[1]));
-        }
+        std::vector<std::wstring> expected;
+        for (const std::wstring& value : before) expected.push_back(Written(value));
+        expected.push_back(Written(L""));
+        expected.push_back(Written(kList));
+        ui.ExpectEq(static_cast<long long>(writes.size()), static_cast<long long>(expected.size()),
+                    "the writes of the test's list");
+        for (size_t i = 0; i < writes.size() && i < expected.size(); ++i)
+            ui.ExpectEq(writes[i], expected[i], "write " + std::to_string(i));
         ui.ExpectEq(Setting(L"RunTimeRecoveryScenarios"), std::wstring(kList), "the list is kept");
         ui.ExpectEq(static_cast<long long>(Calls(L"ModeObject.MarkChanged").size()), 1, "marked changed");
         ui.ExpectEq(static_cast<long long>(Calls(L"ModeObject.Reload").size()), 0, "no reload after a mark");
+    }
+
+    // A write of the test's list as the log shows it: the text with the current test's flags.
+    static std::wstring Written(const std::wstring& value)
+    {
+        return L"TestOptions.SetValue(\"\", \"RunTimeRecoveryScenarios\", vt8:\"" + value + L"\", 0, 1, 0, 3, 0)";
     }
 
     static constexpr const wchar_t* kPath = L"[PX];;vc.wkz";
@@ -234,7 +243,7 @@ TEST_F(ManagerVersionControl, CheckInOfAModifiedFileSavesFirstOrWaits)
         ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "row 0 selected");
         ui.ExpectEq(Show(VcMenu(ui, d)), Show(kCheckedIn), "Check Out offered now");
         ui.ExpectEq(LockOwner(kPath), L"", "the lock of the checked-in file is released");
-        ExpectListRefreshed(ui);
+        ExpectListRefreshed(ui, {kList}); // the save wrote the list back first
         ui.PostClick(d, IDC_MGR_CLOSE);
     });
     EXPECT_EQ(S_OK, hr);
@@ -455,6 +464,103 @@ TEST_F(ManagerVersionControl, RefreshNeverLeavesTheTestListEmpty)
         ui.Click(d, IDC_MGR_CLOSE);
     });
     EXPECT_EQ(S_OK, hr);
+}
+
+TEST_F(ManagerVersionControl, RefreshWritesTheStoredTextBackAsItWasAndTriesAFailedSecondWriteAgain)
+{
+    // A list in the older form with a part that cannot be read: the text goes back unchanged.
+    const std::wstring stored = L"C:\\s\\a.wkz;Err;1;1*half;entry";
+    SetSetting(L"RunTimeRecoveryScenarios", stored.c_str());
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    const std::wstring key = L"TestOptions.SetValue(\"\", \"RunTimeRecoveryScenarios\"";
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        OpenFile(ui, d);
+        ui.Click(d, IDC_MGR_VERSION_CONTROL);
+        ClearCalls();
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_CHECK_OUT);
+        ui.Settle();
+        ui.Expect(Calls(key) == std::vector<std::wstring>{Written(L""), Written(stored)}, "emptied, then the stored text");
+        ui.ExpectEq(Setting(L"RunTimeRecoveryScenarios"), stored, "kept");
+        // The write that puts the list back fails once: it is made again.
+        Fail(L"TestOptions.SetValue#2", E_FAIL, 1);
+        ClearCalls();
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_UNDO_CHECK_OUT);
+        AnswerBox(ui, IDYES);
+        ui.Expect(Calls(key) == std::vector<std::wstring>{Written(L""), Written(stored), Written(stored)},
+                  "the failed write made again");
+        ui.ExpectEq(Setting(L"RunTimeRecoveryScenarios"), stored, "still kept");
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+}
+
+TEST_F(ManagerVersionControl, EachQuestionAndMessageHasItsButtonsIconAndDefaultButton)
+{
+    CheckOutTo(L"tester");
+    CComPtr<IRecoveryDlg> manager = NewManager();
+    ASSERT_TRUE(manager);
+    std::vector<AnsweredBox> boxes;
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        OpenFile(ui, d);
+        ui.Click(d, IDC_MGR_VERSION_CONTROL);
+        ui.Click(d, IDC_MGR_DELETE);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_CHECK_IN);
+        boxes.push_back(AnswerAndRead(ui, IDCANCEL)); // 129
+        ui.Click(d, IDC_MGR_SAVE);
+        Fail(L"VersionControl.CheckIn", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_CHECK_IN);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1193
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_UNDO_CHECK_OUT);
+        boxes.push_back(AnswerAndRead(ui, IDNO)); // 1200
+        Fail(L"VersionControl.UndoCheckOut", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_UNDO_CHECK_OUT);
+        AnswerBox(ui, IDYES);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1195
+        Fail(L"HistoryDialog.ShowDialog", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_VERSION_HISTORY);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1196
+        Fail(L"HistoryDialog.Create", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_BASELINE_HISTORY);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1197
+        Fail(L"VersionControl.CheckIn", E_FAIL, 1);
+        ui.PostClick(d, IDC_MGR_NEW_FILE);
+        boxes.push_back(AnswerAndRead(ui, IDYES)); // 130
+        boxes.push_back(AnswerAndRead(ui, IDOK));  // 131
+        // A checked-in file, whose check out fails.
+        ui.Expect(script_->SetCheckedOutUser(CComBSTR(kPath), nullptr) == S_OK, "checked in");
+        OpenFile(ui, d);
+        ui.Click(d, IDC_MGR_VERSION_CONTROL);
+        Fail(L"VersionControl.CheckOut", E_FAIL, 1);
+        ChooseMenuCommand(ui, d, IDC_MGR_VERSION_CONTROL, ID_MGR_CHECK_OUT);
+        boxes.push_back(AnswerAndRead(ui, IDOK)); // 1194
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    const std::wstring shown = kShown;
+    const struct {
+        std::wstring text;
+        UINT type;
+    } expected[] = {
+        // Save or wait: the check in never leaves changes behind that could no longer be saved.
+        {L"In order to check in the recovery file it should be saved.\nDo you want to save changes before check in?",
+         MB_OKCANCEL | MB_ICONQUESTION},
+        {L"Failed to check in file.", MB_OK},
+        {L"Are you sure you want to cancel the check-out operation?", MB_YESNOCANCEL | MB_ICONQUESTION},
+        {L"Failed to Un-check out file.", MB_OK},
+        {L"Failed to retrieve version history for the current file.", MB_OK},
+        {L"Failed to retrieve baseline history for the current file.", MB_OK},
+        {L"Check in " + shown + L"?", MB_YESNO | MB_ICONQUESTION},
+        {L"Failed to check in " + shown, MB_OK | MB_ICONERROR},
+        {L"Failed to check out file.", MB_OK},
+    };
+    ASSERT_EQ(std::size(expected), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(expected[i].text, boxes[i].text) << i;
+        EXPECT_EQ(expected[i].type, boxes[i].type) << Narrow(boxes[i].text);
+    }
 }
 
 } // namespace
