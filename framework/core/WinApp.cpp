@@ -23,6 +23,23 @@ bool HostClassRegistered() noexcept
     return host && GetClassInfoExW(host, kHostWindowClass, &info);
 }
 
+// The framework's own host window: empty until the dialog initialises and puts the control in it. Its
+// procedure is the system's default one and its module the process's, so the class stays valid whichever
+// library of the process registered it first and whenever that library goes.
+bool DeferredHostClassRegistered() noexcept
+{
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    if (GetClassInfoExW(nullptr, fw::kAxHostClass, &info)) return true;
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof(cls);
+    cls.style = CS_GLOBALCLASS | CS_DBLCLKS;
+    cls.lpfnWndProc = DefWindowProcW;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = fw::kAxHostClass;
+    return RegisterClassExW(&cls) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 HMODULE ControlHost() noexcept
 {
     if (HMODULE host = g_controlHost.load()) return host;
@@ -85,12 +102,12 @@ bool AfxControlContainerEnabled() noexcept { return g_containerWanted != 0; }
 bool AfxInitControlContainer() noexcept
 {
     if (!AfxControlContainerEnabled()) return false;
-    if (HostClassRegistered()) return true;
+    if (HostClassRegistered()) return DeferredHostClassRegistered();
     // Not cached: a failure now (no control host yet) is tried again on the next dialog.
     HMODULE host = ControlHost();
     if (!host) return false;
     using InitFn = BOOL(WINAPI*)();
     auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(host, "AtlAxWinInit")));
     if (init) init();
-    return HostClassRegistered();
+    return HostClassRegistered() && DeferredHostClassRegistered();
 }

@@ -34,6 +34,12 @@ void AfxOleUnlockApp() noexcept;
 // loaded on first use (AfxInitControlContainer), never inside the DLL entry.
 void AfxEnableControlContainer() noexcept;
 bool AfxControlContainerEnabled() noexcept;
-// Loads the platform's control host (atl.dll) and registers its host window class, once; true when
-// hosting is available. Call it before creating a dialog that embeds controls.
+// Loads the platform's control host (atl.dll) and registers its host window class ("AtlAxWin") and the
+// framework's own (fw::kAxHostClass), once; true when hosting is available. Call it before creating
+// a dialog that embeds controls.
 bool AfxInitControlContainer() noexcept;
+
+namespace fw {
+// The framework's host window class for ActiveX controls named in templates (ui/AxHost.h).
+inline constexpr wchar_t kAxHostClass[] = L"FwAxHost";
+} // namespace fw

@@ -3,9 +3,11 @@
 #include <olectl.h>
 
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <set>
 
+#include "com/ComPtr.h"
 #include "core/WinApp.h"
 #include "ui/Firewall.h"
 #include "ui/Wnd.h"
@@ -13,6 +15,11 @@
 namespace {
 
 using AxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+using AxAttachControlFn = HRESULT(WINAPI*)(IUnknown*, HWND, IUnknown**);
+// The resource type of a template's initialisation data.
+constexpr WORD kDialogInitType = 240;
+// A CLSID in braces or a ProgID: anything longer names no control.
+constexpr int kMaxControlName = 256;
 
 // The control host's lookup of a host window's control. Any host window in the process comes from the
 // loaded control host, whichever module registered its class.
@@ -27,6 +34,46 @@ AxGetControlFn GetControlFunction()
         }
     }
     return found;
+}
+
+// The control host's container, attached to any window.
+AxAttachControlFn AttachControlFunction()
+{
+    static std::atomic<AxAttachControlFn> function{nullptr};
+    AxAttachControlFn found = function.load();
+    if (!found) {
+        if (HMODULE module = ::GetModuleHandleW(L"atl.dll")) {
+            found = reinterpret_cast<AxAttachControlFn>(reinterpret_cast<void*>(::GetProcAddress(module, "AtlAxAttachControl")));
+            function.store(found);
+        }
+    }
+    return found;
+}
+
+bool IsClass(HWND window, const wchar_t* name)
+{
+    wchar_t className[32] = {};
+    return ::GetClassNameW(window, className, 32) > 0 && _wcsicmp(className, name) == 0;
+}
+
+// A stream of its own over a copy of the bytes, at its start.
+HRESULT StreamOver(const BYTE* data, DWORD size, IStream** stream)
+{
+    *stream = nullptr;
+    CComPtr<IStream> made;
+    HRESULT hr = ::CreateStreamOnHGlobal(nullptr, TRUE, &made);
+    if (FAILED(hr)) return hr;
+    if (size) {
+        ULONG written = 0;
+        hr = made->Write(data, size, &written);
+        if (FAILED(hr)) return hr;
+        if (written != size) return STG_E_MEDIUMFULL;
+    }
+    LARGE_INTEGER start{};
+    hr = made->Seek(start, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr)) return hr;
+    *stream = made.Detach();
+    return S_OK;
 }
 
 // The default source interface from the control's class information.
@@ -96,6 +143,96 @@ namespace fw {
 
 bool AxWinInit() { return AfxInitControlContainer(); }
 
+bool FindDialogInitData(HINSTANCE module, LPCWSTR templateName, WORD controlId, WORD message, const BYTE** data,
+                        DWORD* size)
+{
+    if (!data || !size) return false;
+    *data = nullptr;
+    *size = 0;
+    if (!templateName) return false;
+    HRSRC resource = ::FindResourceW(module, templateName, MAKEINTRESOURCEW(kDialogInitType));
+    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
+    const auto* bytes = loaded ? static_cast<const BYTE*>(::LockResource(loaded)) : nullptr;
+    if (!bytes) return false;
+    const DWORD total = ::SizeofResource(module, resource);
+    constexpr DWORD kHeader = 2 * sizeof(WORD) + sizeof(DWORD);
+    for (DWORD at = 0; total - at >= sizeof(WORD);) {
+        WORD id = 0, code = 0;
+        DWORD length = 0;
+        memcpy(&id, bytes + at, sizeof(id));
+        if (id == 0 || total - at < kHeader) break;
+        memcpy(&code, bytes + at + sizeof(WORD), sizeof(code));
+        memcpy(&length, bytes + at + 2 * sizeof(WORD), sizeof(length));
+        at += kHeader;
+        if (length > total - at) break;
+        if (id == controlId && code == message) {
+            *data = bytes + at;
+            *size = length;
+            return true;
+        }
+        at += length;
+    }
+    return false;
+}
+
+HRESULT AxCreateControl(HWND host, const BYTE* data, DWORD size)
+{
+    if (!host || !::IsWindow(host)) return E_INVALIDARG;
+    CComPtr<IUnknown> existing;
+    if (SUCCEEDED(AxGetControl(host, &existing)) && existing) return S_FALSE;
+    AxAttachControlFn attach = AttachControlFunction();
+    if (!attach) return E_NOTIMPL; // no control host loaded
+
+    wchar_t name[kMaxControlName] = {};
+    int length = ::GetWindowTextW(host, name, kMaxControlName);
+    if (length <= 0 || length >= kMaxControlName - 1) return E_INVALIDARG;
+    CLSID clsid{};
+    HRESULT hr = ::CLSIDFromString(name, &clsid);
+    if (FAILED(hr)) hr = ::CLSIDFromProgID(name, &clsid);
+    if (FAILED(hr)) return hr;
+
+    CComPtr<IUnknown> control;
+    hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&control));
+    if (FAILED(hr)) return hr;
+    if (!control) return E_NOINTERFACE;
+    CComPtr<IPersistStreamInit> persist;
+    control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist));
+    if (data) {
+        // Stored state the control cannot take would leave it other than the template made it.
+        if (!persist) return E_NOINTERFACE;
+        CComPtr<IStream> stream;
+        hr = StreamOver(data, size, &stream);
+        if (SUCCEEDED(hr)) hr = persist->Load(stream);
+    } else if (persist) {
+        hr = persist->InitNew();
+    }
+    if (FAILED(hr)) return hr;
+    persist.Release();
+    // The container activates the control in the window, which keeps it; asking for the container is
+    // what makes one (some versions of the host make none without the out pointer).
+    CComPtr<IUnknown> container;
+    hr = attach(control, host, &container);
+    if (SUCCEEDED(hr) && !container) hr = E_FAIL;
+    return FAILED(hr) ? hr : S_OK;
+}
+
+int AxCreateTemplateControls(HWND dialog, HINSTANCE module, LPCWSTR templateName)
+{
+    int made = 0;
+    for (HWND child = dialog ? ::GetWindow(dialog, GW_CHILD) : nullptr; child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsClass(child, kAxHostClass)) continue;
+        const BYTE* data = nullptr;
+        DWORD size = 0;
+        int id = ::GetDlgCtrlID(child);
+        if (id <= 0 || id > 0xFFFF ||
+            !FindDialogInitData(module, templateName, static_cast<WORD>(id), kAxLoadFromStream, &data, &size))
+            data = nullptr;
+        HRESULT hr = AxCreateControl(child, data, size);
+        if (hr == S_OK) ++made;
+    }
+    return made;
+}
+
 HRESULT AxGetControl(HWND host, IUnknown** control)
 {
     if (!control) return E_POINTER;
@@ -112,7 +249,7 @@ BOOL AxTranslateAccelerator(MSG* msg)
     for (HWND hwnd = msg->hwnd; hwnd;) {
         wchar_t className[32] = {};
         ::GetClassNameW(hwnd, className, 32);
-        if (_wcsnicmp(className, L"AtlAxWin", 8) == 0) {
+        if (_wcsnicmp(className, L"AtlAxWin", 8) == 0 || _wcsicmp(className, kAxHostClass) == 0) {
             IOleInPlaceActiveObject* active = nullptr;
             if (FAILED(AxQueryControl(hwnd, IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active))) || !active)
                 return FALSE;

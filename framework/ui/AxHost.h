@@ -1,9 +1,22 @@
 #pragma once
-// ActiveX controls in dialog and page templates. The platform's control-hosting library (atl.dll) hosts a
-// control named in a template with the window class "AtlAxWin" (CLSID or ProgID as the window text),
-// once the application enabled its control container (core/WinApp.h); the library is loaded on first
-// use, never while the DLL itself loads. The framework adds the one thing that host does not do for us:
-// connecting the control's events to the dialog's event sink map.
+// ActiveX controls in dialog and page templates. A template names a control by a host window of class
+// "FwAxHost" (fw::kAxHostClass) with the control's CLSID or ProgID as its text. The dialog manager makes an
+// empty window; when the dialog or page initialises, before OnInitDialog and before it is shown, the framework
+// creates the control and hands it its stored state: the entry of the template's initialisation data
+// (resource type 240 under the template's name) with the control's id and message 0x376, as a stream to
+// IPersistStreamInit::Load, or a fresh start (InitNew) where the template stores nothing. The platform's
+// control-hosting library (atl.dll) is the container (AtlAxAttachControl); its own class "AtlAxWin" still
+// hosts a template control, always started fresh, since it reads no initialisation data. Hosting works
+// once the application enabled its control container (core/WinApp.h); the library is loaded on first use,
+// never while the DLL itself loads. The framework also connects the control's events to the dialog's
+// event sink map.
+//
+//   IDD_PAGE DIALOGEX ...                       IDD_PAGE DLGINIT
+//   BEGIN                                       BEGIN
+//     CONTROL "{clsid}", 1114, "FwAxHost", ...      1114, 0x376, 20L,   // control id, message, byte count
+//   END                                             0L, 0x10000L, 5715L, 3096L, 0L,
+//                                                   0
+//                                               END
 //
 //   // in the class:                       // in the .cpp:
 //   DECLARE_EVENTSINK_MAP()                 BEGIN_EVENTSINK_MAP(ObjectPropsPP, WizardPPBase)
@@ -26,9 +39,27 @@ class CWnd;
 namespace fw {
 
 // The application's control container (AfxEnableControlContainer, then AfxInitControlContainer): true
-// when the "AtlAxWin" host window class is registered.
+// when the host window classes are registered.
 bool AxWinInit();
-// The control object hosted in an "AtlAxWin" window, with one reference for the caller.
+// The message of a control's stored state in a template's initialisation data.
+inline constexpr WORD kAxLoadFromStream = 0x0376;
+// The bytes of the entry for (control id, message) in the initialisation data stored with a template in
+// module: a sequence of entries (WORD control id, WORD message, DWORD byte count, the bytes), ended by a
+// zero control id or by the end of the resource. An entry that would run past the end ends the reading.
+// False when there is none; the bytes stay valid while the module is loaded.
+bool FindDialogInitData(HINSTANCE module, LPCWSTR templateName, WORD controlId, WORD message, const BYTE** data,
+                        DWORD* size);
+// Creates the control named by an empty host window's text (a CLSID or a ProgID, in-process), hands it its
+// stored state (data and size: a stream of those bytes to IPersistStreamInit::Load; no data: InitNew) and
+// puts it in the window, where the container activates it. A control that refuses its state, or that has
+// stored state but cannot take a stream, is not created: the window stays empty. S_FALSE when the window
+// already holds a control.
+HRESULT AxCreateControl(HWND host, const BYTE* data, DWORD size);
+// Gives every empty "FwAxHost" child of a dialog made from the template its control, each with its own
+// entry of the template's initialisation data. Controls that cannot be made leave their windows empty;
+// answers how many were made.
+int AxCreateTemplateControls(HWND dialog, HINSTANCE module, LPCWSTR templateName);
+// The control object hosted in a host window, with one reference for the caller.
 HRESULT AxGetControl(HWND host, IUnknown** control);
 // The control object in a host window, asked for an interface.
 HRESULT AxQueryControl(HWND host, REFIID iid, void** object);

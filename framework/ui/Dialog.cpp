@@ -37,6 +37,7 @@ BOOL CDialog::CreateFromTemplate(HWND parent)
     HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
     auto* dialogTemplate = loaded ? static_cast<LPCDLGTEMPLATEW>(::LockResource(loaded)) : nullptr;
     if (!dialogTemplate) return FALSE;
+    m_hTemplateModule = module;
 
     fw::EnsureCommonControls();
     fw::AxWinInit(); // templates may name ActiveX controls
@@ -90,6 +91,7 @@ LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
 {
     if (IS_INTRESOURCE(m_lpszTemplateName) && m_lpszTemplateName)
         ::SetPropW(m_hWnd, fw::kDialogIdProperty, reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(m_lpszTemplateName)));
+    fw::AxCreateTemplateControls(m_hWnd, m_hTemplateModule ? m_hTemplateModule : AfxGetResourceHandle(), m_lpszTemplateName);
     ConnectEventSinks();
     return OnInitDialog();
 }

@@ -25,11 +25,12 @@ protected:
     virtual void OnCancel();
     // Creates the dialog window as a child or popup of `parent` from this dialog's template (modeless).
     BOOL CreateFromTemplate(HWND parent);
-    // Shared by dialogs and pages: marks the window with its template id, binds the ActiveX event sinks,
-    // then runs OnInitDialog.
+    // Shared by dialogs and pages: marks the window with its template id, creates the template's ActiveX
+    // controls with their stored state, binds their event sinks, then runs OnInitDialog.
     LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
 
     LPCWSTR m_lpszTemplateName = nullptr;
+    HINSTANCE m_hTemplateModule = nullptr; // the module the window's template came from
     CString m_strTemplateName; // holds a template given by name
     UINT m_nIDHelp = 0;
     CWnd* m_pParentWnd = nullptr;

@@ -21,6 +21,7 @@ INT_PTR CALLBACK FwPageDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     auto* record = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
     auto* page = record ? reinterpret_cast<CPropertyPage*>(record->lParam) : nullptr;
     if (!page || !page->SubclassWindow(hwnd)) return FALSE;
+    page->m_hTemplateModule = record->hInstance;
     return page->DispatchFromProcedure(WM_INITDIALOG, wParam, lParam);
 }
 

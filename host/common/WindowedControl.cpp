@@ -1,7 +1,12 @@
 #include "WindowedControl.h"
 
+#include <cstring>
+
 namespace hostcontrol {
 namespace {
+
+// More stored state than any stand-in's template holds is not a control's state.
+constexpr size_t kMaxStoredState = 64 * 1024;
 
 bool RegisterWindowClass(WNDPROC procedure, const WindowedControlLook& look)
 {
@@ -145,8 +150,45 @@ STDMETHODIMP WindowedControl::GetMiscStatus(DWORD, DWORD* status)
     return S_OK;
 }
 
+STDMETHODIMP WindowedControl::InitNew()
+{
+    ++starts_;
+    if (start_ != startprobe::kNotStarted) return E_UNEXPECTED;
+    start_ = startprobe::kFresh;
+    return S_OK;
+}
+
+STDMETHODIMP WindowedControl::Load(LPSTREAM stream)
+{
+    ++starts_;
+    if (start_ != startprobe::kNotStarted) return E_UNEXPECTED;
+    if (!stream) return E_POINTER;
+    return fw::ComGuard([&] {
+        std::vector<BYTE> state;
+        BYTE buffer[512];
+        for (;;) {
+            ULONG read = 0;
+            HRESULT hr = stream->Read(buffer, sizeof(buffer), &read);
+            if (FAILED(hr)) return hr;
+            if (read == 0) break;
+            if (state.size() + read > kMaxStoredState) return E_INVALIDARG;
+            state.insert(state.end(), buffer, buffer + read);
+        }
+        HRESULT hr = OnLoad(state);
+        if (FAILED(hr)) return hr;
+        stored_ = std::move(state);
+        start_ = startprobe::kLoaded;
+        return S_OK;
+    });
+}
+
 HRESULT WindowedControl::Activate(HWND parent, const RECT& rect)
 {
+    if (start_ == startprobe::kNotStarted) {
+        // A container must start a control (InitNew or Load) before it shows it.
+        activatedUnstarted_ = true;
+        return E_UNEXPECTED;
+    }
     if (window_) {
         ::ShowWindow(window_, SW_SHOW);
         return S_OK;
@@ -221,9 +263,8 @@ STDMETHODIMP WindowedControl::SetObjectRects(LPCRECT position, LPCRECT)
 
 STDMETHODIMP WindowedControl::GetSizeMax(ULARGE_INTEGER* size)
 {
-    if (!size) return E_POINTER;
-    size->QuadPart = 0;
-    return S_OK;
+    if (size) size->QuadPart = 0;
+    return E_NOTIMPL;
 }
 
 STDMETHODIMP WindowedControl::EnumConnectionPoints(IEnumConnectionPoints** points)
@@ -338,6 +379,18 @@ LRESULT CALLBACK WindowedControl::WindowProc(HWND window, UINT message, WPARAM w
     auto* self = reinterpret_cast<WindowedControl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
     try {
+        if (message != 0 && message == startprobe::StartMessage()) {
+            auto* record = reinterpret_cast<startprobe::Record*>(lParam);
+            if (!record) return 0;
+            record->kind = self->start_;
+            record->starts = self->starts_;
+            record->activatedUnstarted = self->activatedUnstarted_;
+            size_t kept = self->stored_.size() < sizeof(record->bytes) ? self->stored_.size() : sizeof(record->bytes);
+            record->size = static_cast<unsigned>(kept);
+            record->truncated = kept < self->stored_.size();
+            if (kept) memcpy(record->bytes, self->stored_.data(), kept);
+            return 1;
+        }
         LRESULT custom = 0;
         if (self->OnCustomMessage(message, wParam, lParam, custom)) return custom;
         if (message == WM_SIZE && self->child_) {

@@ -1,8 +1,10 @@
 #pragma once
-// What the stand-ins' windowed ActiveX controls share: in-place activation in a dialog's "AtlAxWin" host
-// window, one window of their own with one child control, and one outgoing event interface. Derived supplies
-// CreateChild(parent window) and OnControlMessage (answers the messages of its window, false to let the
-// default run); OnCustomMessage comes first, for a registered message of the control's own.
+// What the stand-ins' windowed ActiveX controls share: a start by their container (fresh, or from the stored
+// state of their template, whose bytes they keep), in-place activation in a dialog's host window, one window
+// of their own with one child control, and one outgoing event interface. Derived supplies CreateChild(parent
+// window), OnControlMessage (answers the messages of its window, false to let the default run) and OnLoad
+// (takes the stored state); OnCustomMessage comes first, for a registered message of the control's own.
+// The start probe of ControlStartProbe.h reads how the control was started.
 #include <windows.h>
 #include <oleauto.h>
 #include <ocidl.h>
@@ -16,6 +18,8 @@
 #include "com/ComObject.h"
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
+
+#include "ControlStartProbe.h"
 
 namespace hostcontrol {
 
@@ -70,13 +74,16 @@ public:
     STDMETHOD(UIDeactivate)() override { return S_OK; }
     STDMETHOD(SetObjectRects)(LPCRECT position, LPCRECT clip) override;
     STDMETHOD(ReactivateAndUndo)() override { return E_NOTIMPL; }
-    // IPersistStreamInit: the template's initialisation data carries nothing the stand-in needs.
+    // IPersistStreamInit: the container starts the control once, before activating it: InitNew, or Load
+    // with the stored state (a second start, or activation before the start, is refused with
+    // E_UNEXPECTED). Load keeps the stream's bytes from its position to its end and hands them to OnLoad;
+    // a state OnLoad refuses leaves the control unstarted. The product never saves a control.
     STDMETHOD(GetClassID)(CLSID* clsid) override { return GetUserClassID(clsid); }
     STDMETHOD(IsDirty)() override { return S_FALSE; }
-    STDMETHOD(Load)(LPSTREAM) override { return S_OK; }
-    STDMETHOD(Save)(LPSTREAM, BOOL) override { return S_OK; }
+    STDMETHOD(Load)(LPSTREAM stream) override;
+    STDMETHOD(Save)(LPSTREAM, BOOL) override { return E_NOTIMPL; }
     STDMETHOD(GetSizeMax)(ULARGE_INTEGER* size) override;
-    STDMETHOD(InitNew)() override { return S_OK; }
+    STDMETHOD(InitNew)() override;
     // IConnectionPointContainer: one connection point, the control's events.
     STDMETHOD(EnumConnectionPoints)(IEnumConnectionPoints** points) override;
     STDMETHOD(FindConnectionPoint)(REFIID iid, IConnectionPoint** point) override;
@@ -91,6 +98,10 @@ protected:
     virtual bool OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
     // A message of the control's own, before everything else; false: not one.
     virtual bool OnCustomMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+    // Takes the stored state (the bytes the container's stream held); a failure refuses the start.
+    virtual HRESULT OnLoad(const std::vector<BYTE>& state) = 0;
+    // The extent the control asks for before its container sizes it (HIMETRIC).
+    void SetNaturalExtent(SIZEL extent) { extent_ = extent; }
     // Gives a child the dialog's font: the nearest window above the control's that has one.
     void ApplyDialogFont(HWND child) const;
     // Raises the event dispid with arguments given first to last.
@@ -132,6 +143,10 @@ private:
     CComPtr<IOleClientSite> site_;
     CComPtr<IOleInPlaceSite> inPlaceSite_;
     SIZEL extent_;
+    startprobe::Kind start_ = startprobe::kNotStarted;
+    int starts_ = 0;
+    bool activatedUnstarted_ = false;
+    std::vector<BYTE> stored_;
     Events events_{*this};
     std::vector<Sink> sinks_;
     DWORD nextCookie_ = 1;

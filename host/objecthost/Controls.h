@@ -73,7 +73,7 @@ class CHierarchyTree : public CComObjectRootEx<CComSingleThreadModel>,
                        public IObjectRackClient,
                        public ControlBase {
 public:
-    CHierarchyTree() : ControlBase(CLSID_ObjectHierarchyTree, DIID__IObjectHierarchyTreeEvents) {}
+    CHierarchyTree() : ControlBase(CLSID_ObjectHierarchyTree, DIID__IObjectHierarchyTreeEvents, 4) {}
     BEGIN_COM_MAP(CHierarchyTree)
         COM_INTERFACE_ENTRY(IObjectHierarchyTree)
         COM_INTERFACE_ENTRY(IObjectRackClient)
@@ -117,7 +117,7 @@ class CPropertyGrid : public CComObjectRootEx<CComSingleThreadModel>,
                       public IDispatch,
                       public ControlBase {
 public:
-    CPropertyGrid() : ControlBase(CLSID_PropertyGrid, DIID__IPropertyGridEvents) {}
+    CPropertyGrid() : ControlBase(CLSID_PropertyGrid, DIID__IPropertyGridEvents, 5) {}
     BEGIN_COM_MAP(CPropertyGrid)
         COM_INTERFACE_ENTRY(IDispatch)
         COM_INTERFACE_ENTRY_IID(DIID_IPropertyGrid, IDispatch)

@@ -1,6 +1,6 @@
 #pragma once
 // How a test or the demo reads and moves the stand-in tree and grid controls as a tester would: a
-// registered message sent to the control's own window (the child of the dialog's "AtlAxWin" host window),
+// registered message sent to the control's own window (the child of the dialog's host window),
 // handled on the control's thread. The request lives in the sender's memory for the length of the call.
 #include <windows.h>
 

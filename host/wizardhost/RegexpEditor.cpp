@@ -1,5 +1,7 @@
 #include "RegexpEditor.h"
 
+#include <cwchar>
+
 namespace wizstandin {
 namespace {
 
@@ -7,6 +9,63 @@ constexpr int kEditId = 100;
 // The background that tells a regular expression from a plain text.
 constexpr COLORREF kPatternColour = RGB(255, 250, 205);
 const hostcontrol::WindowedControlLook kEditorLook{L"StandinRegexpEditor", IDC_IBEAM, {2540, 635}};
+
+constexpr DWORD kMaxStoredProperties = 64;
+constexpr size_t kMaxStoredText = 1024;
+
+using PropertySet = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// One NUL-ended UTF-16 text of the stored property set, from at; false when it is cut short or too long.
+bool ReadText(const std::vector<BYTE>& state, size_t& at, std::wstring& text)
+{
+    text.clear();
+    for (;;) {
+        if (state.size() - at < sizeof(wchar_t)) return false;
+        wchar_t unit = static_cast<wchar_t>(state[at] | (state[at + 1] << 8));
+        at += sizeof(wchar_t);
+        if (unit == L'\0') return true;
+        if (text.size() >= kMaxStoredText) return false;
+        text.push_back(unit);
+    }
+}
+
+bool ReadPropertySet(const std::vector<BYTE>& state, PropertySet& properties)
+{
+    if (state.size() < sizeof(DWORD)) return false;
+    DWORD count = static_cast<DWORD>(state[0]) | (static_cast<DWORD>(state[1]) << 8) |
+                  (static_cast<DWORD>(state[2]) << 16) | (static_cast<DWORD>(state[3]) << 24);
+    if (count > kMaxStoredProperties) return false;
+    size_t at = sizeof(DWORD);
+    for (DWORD i = 0; i < count; ++i) {
+        std::wstring name, value;
+        if (!ReadText(state, at, name) || !ReadText(state, at, value)) return false;
+        properties.emplace_back(std::move(name), std::move(value));
+    }
+    return true;
+}
+
+bool ReadBool(const std::wstring& text, bool& value)
+{
+    if (_wcsicmp(text.c_str(), L"True") == 0) value = true;
+    else if (_wcsicmp(text.c_str(), L"False") == 0) value = false;
+    else return false;
+    return true;
+}
+
+// "width, height", two whole numbers of pixels.
+bool ReadSize(const std::wstring& text, SIZEL& pixels)
+{
+    const wchar_t* at = text.c_str();
+    wchar_t* end = nullptr;
+    long width = std::wcstol(at, &end, 10);
+    if (end == at || *end != L',') return false;
+    at = end + 1;
+    while (*at == L' ') ++at;
+    long height = std::wcstol(at, &end, 10);
+    if (end == at || *end != L'\0' || width < 0 || height < 0) return false;
+    pixels = SIZEL{width, height};
+    return true;
+}
 
 UINT StateMessage()
 {
@@ -133,9 +192,38 @@ STDMETHODIMP CRegexpEditor::BeginRegularExpression(BSTR text)
     return SetText(text);
 }
 
+// ---- the stored state -------------------------------------------------------------------------------------
+
+HRESULT CRegexpEditor::OnLoad(const std::vector<BYTE>& state)
+{
+    PropertySet properties;
+    if (!ReadPropertySet(state, properties)) return E_FAIL;
+    bool multiline = m_multiline, enabled = m_enabled, showEvaluator = m_showEvaluator, showNewline = m_showNewline;
+    std::wstring text = m_startText;
+    SIZEL pixels{-1, -1};
+    for (const auto& [name, value] : properties) {
+        bool read = true;
+        if (name == L"Multiline") read = ReadBool(value, multiline);
+        else if (name == L"Enabled") read = ReadBool(value, enabled);
+        else if (name == L"ShowEvaluator") read = ReadBool(value, showEvaluator);
+        else if (name == L"ShowNewline") read = ReadBool(value, showNewline);
+        else if (name == L"RegularExpression") text = value;
+        else if (name == L"Size") read = ReadSize(value, pixels);
+        if (!read) return E_INVALIDARG;
+    }
+    m_multiline = multiline;
+    m_enabled = enabled;
+    m_showEvaluator = showEvaluator;
+    m_showNewline = showNewline;
+    m_startText = text;
+    if (pixels.cx >= 0) SetNaturalExtent(SIZEL{::MulDiv(pixels.cx, 2540, 96), ::MulDiv(pixels.cy, 2540, 96)});
+    m_storedProperties = std::move(properties);
+    return S_OK;
+}
+
 // ---- the window -------------------------------------------------------------------------------------------
 
-HWND CRegexpEditor::CreateChild(HWND parent) { return CreateEdit(parent, L""); }
+HWND CRegexpEditor::CreateChild(HWND parent) { return CreateEdit(parent, m_startText.c_str()); }
 
 HWND CRegexpEditor::CreateEdit(HWND parent, const wchar_t* text)
 {
@@ -163,7 +251,8 @@ void CRegexpEditor::FireTextChanged()
 bool CRegexpEditor::OnCustomMessage(UINT message, WPARAM, LPARAM, LRESULT& result)
 {
     if (message == 0 || message != StateMessage()) return false;
-    result = (m_enabled ? 1 : 0) | (m_regularExpression ? 2 : 0) | (m_multiline ? 4 : 0) | (m_showEvaluator ? 8 : 0);
+    result = (m_enabled ? 1 : 0) | (m_regularExpression ? 2 : 0) | (m_multiline ? 4 : 0) | (m_showEvaluator ? 8 : 0) |
+             (m_showNewline ? 16 : 0);
     return true;
 }
 

@@ -2,13 +2,29 @@
 // The stand-in of the host's regular-expression editor: a windowed ActiveX control holding one edit box,
 // single- or multi-line. It raises its change event (dispatch id 1: the editor, the text) on every change of
 // the text and answers the state a test asks for through the registered message kEditorStateMessage.
+//
+// Stored state (the template's initialisation data) is a property set, names and values as texts, in this
+// byte layout (little-endian):
+//   DWORD  count                       the number of properties (at most 64)
+//   count times:
+//     WCHAR  name[]   ended by one NUL   UTF-16, at most 1024 code units before the NUL
+//     WCHAR  value[]  ended by one NUL
+// The editor acts on: Multiline, Enabled, ShowEvaluator, ShowNewline ("True" or "False", in any case),
+// RegularExpression (the text it starts with) and Size ("width, height" in pixels at 96 dots per inch: the
+// size it asks for until its container sizes it). Name, TabIndex, Location and any other property are kept
+// as given. A set that is cut short, too large, or holds a value the editor cannot read refuses the start
+// (E_FAIL, or E_INVALIDARG for a value) and changes nothing. A fresh start (InitNew) is one line, enabled,
+// evaluator and line-break marks shown, no text.
 #include <string>
+#include <utility>
+#include <vector>
 #include "Pointing.h"
 #include "WindowedControl.h"
 
 namespace wizstandin {
 
-// Sent to the control's window; answers bit 0 enabled, 1 regular expression, 2 multi-line, 3 evaluator shown.
+// Sent to the control's window; answers bit 0 enabled, 1 regular expression, 2 multi-line, 3 evaluator shown,
+// 4 line-break marks shown.
 inline const wchar_t kEditorStateMessage[] = L"StandinRegexpEditor.State";
 
 // Called when the DLL unloads: a window class must not outlive the code of its window procedure.
@@ -58,6 +74,7 @@ protected:
     HWND CreateChild(HWND parent) override;
     bool OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool OnCustomMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override;
+    HRESULT OnLoad(const std::vector<BYTE>& state) override;
 
 private:
     HWND CreateEdit(HWND parent, const wchar_t* text);
@@ -69,7 +86,10 @@ private:
     bool m_regularExpression = false;
     bool m_multiline = false;
     bool m_showEvaluator = true;
+    bool m_showNewline = true;
     bool m_settingText = false;
+    std::wstring m_startText;
+    std::vector<std::pair<std::wstring, std::wstring>> m_storedProperties;
 };
 
 } // namespace wizstandin

@@ -139,7 +139,11 @@ public:
     STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
     STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
-    STDMETHODIMP DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override { return S_OK; }
+    STDMETHODIMP DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override
+    {
+        activated_ = true;
+        return S_OK;
+    }
     STDMETHODIMP EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
     STDMETHODIMP Update() override { return S_OK; }
     STDMETHODIMP IsUpToDate() override { return S_OK; }
@@ -168,10 +172,24 @@ public:
         return S_OK;
     }
     STDMETHODIMP IsDirty() override { return S_FALSE; }
-    STDMETHODIMP Load(LPSTREAM) override { return S_OK; }
-    STDMETHODIMP Save(LPSTREAM, BOOL) override { return S_OK; }
+    STDMETHODIMP Load(LPSTREAM stream) override
+    {
+        if (!stream) return E_POINTER;
+        TestControlInit record = Record(true);
+        BYTE buffer[256];
+        ULONG read = 0;
+        while (SUCCEEDED(stream->Read(buffer, sizeof(buffer), &read)) && read > 0 && record.bytes.size() < 65536)
+            record.bytes.insert(record.bytes.end(), buffer, buffer + read);
+        ControlStats().inits.push_back(record);
+        return ControlStats().refuseLoad ? E_FAIL : S_OK;
+    }
+    STDMETHODIMP Save(LPSTREAM, BOOL) override { return E_NOTIMPL; }
     STDMETHODIMP GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    STDMETHODIMP InitNew() override { return S_OK; }
+    STDMETHODIMP InitNew() override
+    {
+        ControlStats().inits.push_back(Record(false));
+        return S_OK;
+    }
 
     // IConnectionPointContainer: one point, for the events.
     STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) override;
@@ -239,10 +257,23 @@ private:
         for (IDispatch* sink : sinks_) sink->Release();
         ControlStats().advised -= static_cast<int>(sinks_.size());
         if (site_) site_->Release();
+        // A later instance may reuse the address: the records of this one no longer answer to it.
+        for (TestControlInit& record : ControlStats().inits)
+            if (record.control == static_cast<IDispatch*>(this)) record.control = nullptr;
         --ControlStats().live;
     }
 
+    TestControlInit Record(bool load)
+    {
+        TestControlInit record;
+        record.control = static_cast<IDispatch*>(this);
+        record.load = load;
+        record.afterActivation = activated_;
+        return record;
+    }
+
     LONG refs_ = 1;
+    bool activated_ = false;
     IOleClientSite* site_ = nullptr;
     std::vector<IDispatch*> sinks_;
     std::vector<DWORD> cookies_;
@@ -333,6 +364,18 @@ public:
 Factory g_factory;
 
 } // namespace
+
+std::vector<TestControlInit> InitsOf(IUnknown* control)
+{
+    std::vector<TestControlInit> found;
+    IUnknown* identity = nullptr;
+    if (!control || FAILED(control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) || !identity)
+        return found;
+    for (const TestControlInit& record : ControlStats().inits)
+        if (record.control == identity) found.push_back(record);
+    identity->Release();
+    return found;
+}
 
 TestControlRegistration::TestControlRegistration()
 {

@@ -10,6 +10,8 @@
 #define IDD_PLAIN 1007
 #define IDD_LIST 1008
 #define IDD_BOXLIKE 1009
+#define IDD_AXDATA 1010
+#define IDD_BROKENINIT 1011
 
 #define IDD_WIZ1 2001
 #define IDD_WIZ2 2002
@@ -18,6 +20,7 @@
 #define IDD_AXPAGE 2005
 #define IDD_PLAINPAGE 2006
 #define IDD_NUMBERPAGE 2007
+#define IDD_AXDATAPAGE 2008
 
 #define IDC_NAME 100
 #define IDC_NUMBER 101
@@ -36,6 +39,7 @@
 
 #define IDC_AX 120
 #define IDC_FIRE 121
+#define IDC_AX2 122
 
 #define IDC_OPEN 130
 #define IDC_ASK 131
