@@ -105,7 +105,11 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
     // Child dialogs (pages) leave dialog keys to their top-level window.
     if (!m_hWnd || (GetStyle() & WS_CHILD)) return FALSE;
     if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
-    return ::IsDialogMessageW(m_hWnd, msg);
+    // The dialog manager asks the message's target what it wants: for a key the edit only passes on, the
+    // dialog itself is asked.
+    MSG routed = *msg;
+    if (fw::IsDialogKeyOfEdit(routed)) routed.hwnd = m_hWnd;
+    return ::IsDialogMessageW(m_hWnd, &routed);
 }
 
 void CDialog::OnOK()

@@ -338,5 +338,11 @@ BOOL CPropertySheet::OnInitDialog() { return TRUE; }
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg)
 {
     if (!m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))) return FALSE;
-    return static_cast<BOOL>(SendMessage(PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(msg)));
+    // A multi-line edit on a page would hand Tab, Enter and Escape to its page, which keeps them; the sheet
+    // takes them as its own (Tab through the whole sheet, Control+Tab to the next page, its default button,
+    // its Cancel).
+    // (Not Control+Tab in a wizard, whose pages are not chosen by tab.)
+    MSG routed = *msg;
+    if (fw::IsDialogKeyOfEdit(routed) && !(IsWizard() && (::GetKeyState(VK_CONTROL) & 0x8000))) routed.hwnd = m_hWnd;
+    return static_cast<BOOL>(SendMessage(PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&routed)));
 }

@@ -14,6 +14,7 @@
 #include "core/ModuleState.h"
 #include "frame/Edition.h"
 #include "ui/Firewall.h"
+#include "ui/Wnd.h"
 
 // The size in pixels that dialog template `id` of `module` gets, from its font, without a window.
 SIZE GetDialogTemplateSize(HINSTANCE module, UINT id);
@@ -109,7 +110,8 @@ public:
     STDMETHOD(Apply)() override { return S_OK; }
     STDMETHOD(Help)(LPCOLESTR) override { return E_NOTIMPL; }
 
-    // Keyboard and mouse messages go through the page's dialog handling (tabbing, Enter, Escape, mnemonics).
+    // Keyboard and mouse messages go through the page's dialog handling (tabbing, Enter, Escape, mnemonics);
+    // what belongs to the sheet (Tab off the page's edge, Enter and Escape no control takes) is left to it.
     STDMETHOD(TranslateAccelerator)(MSG* msg) override
     {
         if (!msg) return E_POINTER;
@@ -118,7 +120,7 @@ public:
         if ((msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) &&
             (msg->message < WM_MOUSEFIRST || msg->message > WM_MOUSELAST))
             return S_FALSE;
-        return ::IsDialogMessageW(page->m_hWnd, msg) ? S_OK : S_FALSE;
+        return fw::IsPageDialogMessage(page->m_hWnd, msg) ? S_OK : S_FALSE;
     }
 
     // What a change of the dirty flag reports to the page site (the version-8 host expects dirty with
