@@ -13,11 +13,9 @@
 #include "com/ComVariant.h"
 #include "core/ModuleState.h"
 #include "frame/Edition.h"
+#include "ui/Dialog.h"
 #include "ui/Firewall.h"
 #include "ui/Wnd.h"
-
-// The size in pixels that dialog template `id` of `module` gets, from its font, without a window.
-SIZE GetDialogTemplateSize(HINSTANCE module, UINT id);
 
 template <class T>
 class IPropertyPageImpl : public IPropertyPage {
@@ -63,7 +61,7 @@ public:
         info->pszHelpFile = LoadTaskString(m_dwHelpFileID);
         info->pszDocString = LoadTaskString(m_dwDocStringID);
         info->dwHelpContext = m_dwHelpContext;
-        if (m_size.cx == 0 && m_size.cy == 0) m_size = GetDialogTemplateSize(AfxGetResourceHandle(), T::IDD);
+        if (m_size.cx == 0 && m_size.cy == 0) m_size = fw::DialogTemplateSize(AfxGetResourceHandle(), MAKEINTRESOURCEW(T::IDD));
         info->size = m_size;
         if ((m_dwTitleID && !info->pszTitle) || (m_dwHelpFileID && !info->pszHelpFile) ||
             (m_dwDocStringID && !info->pszDocString)) {
