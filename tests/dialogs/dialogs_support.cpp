@@ -197,6 +197,11 @@ long long DialogTableTest::RunWizard(IRecoveryScenario* edit, int pageId, const 
     return Run(wizard, [&](drv::Ui& ui) {
         HWND top = flowtest::WaitSheet(ui);
         for (int step = 0; step < 12 && ui.CurrentPageId(top) != pageId; ++step) {
+            // A new scenario goes the test run error's way, with the first error, which needs nothing typed.
+            if (!edit && ui.CurrentPageId(top) == IDD_WIZ_SELECT_TRIGGER)
+                ui.Click(ui.WaitPage(top, IDD_WIZ_SELECT_TRIGGER), IDC_WIZ_TRIGGER_ERROR);
+            if (!edit && ui.CurrentPageId(top) == IDD_WIZ_ERROR)
+                ui.SelectCombo(ui.WaitPage(top, IDD_WIZ_ERROR), IDC_WIZ_ERROR_LIST, 0);
             ui.PressWizardButton(top, ID_WIZNEXT);
             ui.Settle();
         }
@@ -286,6 +291,7 @@ std::vector<DialogCase> DialogTableTest::Cases()
     wizard("test run error", error, IDD_WIZ_ERROR);
     wizard("crash", crash, IDD_WIZ_CRASH);
     wizard("operations", error, IDD_WIZ_OPERATION_LIST);
+    wizard("operations, none yet", nullptr, IDD_WIZ_OPERATION_LIST);
     wizard("test flow", error, IDD_WIZ_TEST_FLOW);
     wizard("description", error, IDD_WIZ_DESCRIPTION);
     wizard("summary", error, IDD_WIZ_SUMMARY);
