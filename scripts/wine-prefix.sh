@@ -22,6 +22,14 @@ if [ ! -f "$WINEPREFIX/.mendpane-ready" ]; then
   "$WINESERVER" -w || true
   touch "$WINEPREFIX/.mendpane-ready"
 fi
+# Wine's own fonts (its dialog face, the symbols of the caption buttons) come with the fonts package into
+# Wine's data folder, where this Wine does not look for them: it finds fonts in the prefix's Fonts folder.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
+  for font in /usr/share/wine/fonts/*; do
+    [ -e "$fonts/$(basename "$font")" ] || ln -s "$font" "$fonts/"
+  done
+fi
 cd "$bindir"
 status=0
 for dll in "$@"; do

@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include <cwchar>
+
 namespace {
 CString ItemText(HWND control, UINT lengthMessage, UINT textMessage, int index)
 {
@@ -102,6 +104,36 @@ int CListCtrl::InsertColumn(int index, LPCWSTR heading, int format, int width, i
         column.iSubItem = subItem;
     }
     return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column)));
+}
+
+BOOL CListCtrl::SetColumnWidth(int index, int width)
+{
+    const auto set = [&](int pixels) {
+        return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), MAKELPARAM(pixels, 0)));
+    };
+    const BOOL done = set(width);
+    if (!done || width != LVSCW_AUTOSIZE_USEHEADER) return done;
+    // The list can come a pixel short of the heading, which it then shows cut with an ellipsis: the heading's
+    // text and the header's margin on each side must fit.
+    auto header = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
+    wchar_t text[256] = L"";
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    if (!header || !::SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) || !*text)
+        return done;
+    SIZE size{0, 0};
+    if (HDC dc = ::GetDC(header)) {
+        auto font = reinterpret_cast<HGDIOBJ>(::SendMessageW(header, WM_GETFONT, 0, 0));
+        HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+        ::GetTextExtentPoint32W(dc, text, static_cast<int>(::wcslen(text)), &size);
+        if (old) ::SelectObject(dc, old);
+        ::ReleaseDC(header, dc);
+    }
+    const int needed = size.cx + 2 * static_cast<int>(::SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
+    if (GetColumnWidth(index) < needed) set(needed);
+    return done;
 }
 
 int CListCtrl::InsertItem(int index, LPCWSTR text)

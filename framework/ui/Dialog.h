@@ -40,3 +40,8 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+namespace fw {
+// The size in pixels that a dialog template of `module` gets from its own font, without making a window.
+SIZE DialogTemplateSize(HINSTANCE module, LPCWSTR templateName);
+} // namespace fw

@@ -4,6 +4,8 @@
 #include "ui/AxHost.h"
 #include "ui/Firewall.h"
 
+#include <algorithm>
+
 namespace {
 thread_local CPropertySheet* t_creatingSheet = nullptr;
 
@@ -104,6 +106,7 @@ LRESULT CPropertyPage::HandleSheetNotification(NMHDR* header, bool& handled)
     // but never block Cancel.
     switch (header->code) {
     case PSN_SETACTIVE:
+        if (CPropertySheet* sheet = GetSheet()) sheet->FitPage(m_hWnd);
         return fw::Firewall("page activation", LRESULT{0}, [&] { return OnSetActive() ? LRESULT{0} : LRESULT{-1}; });
     case PSN_KILLACTIVE:
         return fw::Firewall("page deactivation", LRESULT{TRUE}, [&] { return OnKillActive() ? LRESULT{FALSE} : LRESULT{TRUE}; });
@@ -329,9 +332,63 @@ LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CPropertySheet::HandleInitDialog(WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = DefWindowProc(WM_INITDIALOG, wParam, lParam);
+    fw::FirewallVoid("sheet layout", [&] { FitPagesToTheirTemplates(); });
     ConnectEventSinks();
     OnInitDialog();
     return result;
+}
+
+void CPropertySheet::FitPagesToTheirTemplates()
+{
+    m_pageSize = SIZE{0, 0};
+    auto current = reinterpret_cast<HWND>(SendMessage(PSM_GETCURRENTPAGEHWND));
+    if (!current) return;
+    SIZE need{0, 0};
+    for (const PROPSHEETPAGEW& record : m_builtPages) {
+        if (record.dwFlags & PSP_DLGINDIRECT) continue;
+        SIZE size = fw::DialogTemplateSize(record.hInstance, record.pszTemplate);
+        need.cx = std::max(need.cx, size.cx);
+        need.cy = std::max(need.cy, size.cy);
+    }
+    // The page area as the sheet laid it out, where its first page sits.
+    RECT area{};
+    ::GetWindowRect(current, &area);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
+    const int dx = std::max(0L, need.cx - (area.right - area.left));
+    const int dy = std::max(0L, need.cy - (area.bottom - area.top));
+    if (dx == 0 && dy == 0) return;
+    // What spans the page area (the tab strip, a wizard's rule) grows with it; the buttons beside and below it
+    // keep their places at the right and bottom edges.
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (child == current) continue;
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        const bool spansAcross = r.left <= area.left && r.right >= area.right;
+        const bool spansDown = r.top <= area.top && r.bottom >= area.bottom;
+        int x = r.left, y = r.top, width = r.right - r.left, height = r.bottom - r.top;
+        if (spansAcross)
+            width += dx;
+        else if (r.left >= area.left)
+            x += dx;
+        if (spansDown)
+            height += dy;
+        else if (r.top >= area.bottom - 1)
+            y += dy;
+        ::SetWindowPos(child, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT frame{};
+    ::GetWindowRect(m_hWnd, &frame);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_pageSize = SIZE{area.right - area.left + dx, area.bottom - area.top + dy};
+    FitPage(current);
+}
+
+void CPropertySheet::FitPage(HWND page) const
+{
+    if (!page || (m_pageSize.cx == 0 && m_pageSize.cy == 0)) return;
+    ::SetWindowPos(page, nullptr, 0, 0, m_pageSize.cx, m_pageSize.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CPropertySheet::OnInitDialog() { return TRUE; }
@@ -339,5 +396,11 @@ BOOL CPropertySheet::OnInitDialog() { return TRUE; }
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg)
 {
     if (!m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))) return FALSE;
-    return static_cast<BOOL>(SendMessage(PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(msg)));
+    // A multi-line edit on a page would hand Tab, Enter and Escape to its page, which keeps them; the sheet
+    // takes them as its own (Tab through the whole sheet, Control+Tab to the next page, its default button,
+    // its Cancel).
+    // (Not Control+Tab in a wizard, whose pages are not chosen by tab.)
+    MSG routed = *msg;
+    if (fw::IsDialogKeyOfEdit(routed) && !(IsWizard() && (::GetKeyState(VK_CONTROL) & 0x8000))) routed.hwnd = m_hWnd;
+    return static_cast<BOOL>(SendMessage(PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&routed)));
 }

@@ -99,6 +99,13 @@ private:
     friend class CPropertyPage;
     friend int CALLBACK FwSheetCallback(HWND, UINT, LPARAM);
     void Init(CWnd* parent, UINT selectPage);
+    // Gives the pages the room their own templates ask for: the sheet lays them out in its own font, and a
+    // page in a wider one would be cut at the sheet's edge. Grows the sheet and moves its buttons.
+    void FitPagesToTheirTemplates();
+    // Sizes a page to the page area the sheet grew to.
+    void FitPage(HWND page) const;
+
+    SIZE m_pageSize{0, 0}; // the page area the sheet grew to; zero when it did not
 
     DECLARE_MESSAGE_MAP()
 };

@@ -162,6 +162,100 @@ BOOL WalkPreTranslateTree(MSG* msg)
     return FALSE;
 }
 
+bool IsDialogKeyOfEdit(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || !msg.hwnd) return false;
+    const WPARAM key = msg.wParam;
+    if (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE) return false;
+    if (::GetKeyState(VK_MENU) & 0x8000) return false;
+    wchar_t name[16] = {};
+    ::GetClassNameW(msg.hwnd, name, 16);
+    if (::lstrcmpiW(name, L"Edit") != 0) return false;
+    const LONG_PTR style = ::GetWindowLongPtrW(msg.hwnd, GWL_STYLE);
+    if (!(style & ES_MULTILINE)) return false;
+    // An edit on anything else (an in-place edit in a list) keeps its keys.
+    HWND parent = ::GetParent(msg.hwnd);
+    wchar_t parentName[16] = {};
+    if (!parent || !::GetClassNameW(parent, parentName, 16) || ::lstrcmpW(parentName, L"#32770") != 0) return false;
+    const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    switch (key) {
+    case VK_TAB: return !control || (style & ES_READONLY);
+    case VK_RETURN: return !control && !(style & ES_WANTRETURN);
+    default: return true;
+    }
+}
+
+namespace {
+// Where a window comes in the tab walk of `root` (the order of its descendants), -1 when it is not in it.
+int TabWalkPosition(HWND root, HWND window)
+{
+    struct Search {
+        HWND window;
+        int position;
+        int index;
+    } search{window, -1, 0};
+    ::EnumChildWindows(
+        root,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (hwnd == s->window) {
+                s->position = s->index;
+                return FALSE;
+            }
+            ++s->index;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.position;
+}
+
+bool IsDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+} // namespace
+
+bool IsPageDialogMessage(HWND page, MSG* msg)
+{
+    if (!page || !msg) return false;
+    if (msg->message == WM_KEYDOWN && !IsDown(VK_MENU) &&
+        (msg->wParam == VK_TAB || msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+        HWND focus = ::GetFocus();
+        if (!focus || (focus != page && !::IsChild(page, focus))) return false;
+        const LRESULT wants = ::SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        const bool editPassesIt = IsDialogKeyOfEdit(*msg);
+        const bool controlTakesIt = (wants & DLGC_WANTMESSAGE) && !editPassesIt;
+        // What goes on to the sheet from a multi-line edit is offered as the page's own key: the sheet's dialog
+        // handling would ask the edit, which wants every key, and hand the key straight back to it.
+        auto leave = [&] {
+            if (editPassesIt) msg->hwnd = page;
+            return false;
+        };
+        switch (msg->wParam) {
+        case VK_TAB: {
+            if (IsDown(VK_CONTROL) || (wants & DLGC_WANTTAB) || controlTakesIt) break;
+            const bool back = IsDown(VK_SHIFT);
+            HWND next = ::GetNextDlgTabItem(page, focus, back);
+            const int from = TabWalkPosition(page, focus), to = next ? TabWalkPosition(page, next) : -1;
+            // Going round to the page's other end is leaving the page: that is the sheet's to do.
+            if (to < 0 || from < 0 || (back ? to >= from : to <= from)) return leave();
+            ::SendMessageW(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+            return true;
+        }
+        case VK_RETURN: {
+            // A push button of the page, a control that takes Enter, or the page's own default button.
+            const LRESULT focusCode = ::SendMessageW(focus, WM_GETDLGCODE, 0, 0);
+            const bool button = (focusCode & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+            const LRESULT defaultId = ::SendMessageW(page, DM_GETDEFID, 0, 0);
+            const bool pageDefault = HIWORD(defaultId) == DC_HASDEFID && ::GetDlgItem(page, LOWORD(defaultId));
+            if (button || controlTakesIt || pageDefault) break;
+            return leave();
+        }
+        default: // Escape
+            if (controlTakesIt) break;
+            return leave();
+        }
+    }
+    return ::IsDialogMessageW(page, msg) != FALSE;
+}
+
 bool RunModalLoop(const std::function<bool()>& keepGoing)
 {
     ++t_modalDepth;

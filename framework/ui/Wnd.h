@@ -284,6 +284,20 @@ HWND GetSafeOwner(HWND parent);
 // Offers a queued message to the bound windows from its target up to the top-level window.
 BOOL WalkPreTranslateTree(MSG* msg);
 
+// A multi-line edit tells the dialog manager that it wants every key, then hands Tab, Escape and (without
+// ES_WANTRETURN) Enter on to the dialog it sits on. On a page that dialog is the page: Tab would go round the
+// page's controls for ever and Enter and Escape would reach no button. True when `msg` is such a key (Tab
+// unless Control types it into a writable edit, Enter unless the edit keeps it, Escape) for a multi-line edit
+// whose parent is a dialog: the dialog around it takes the key as its own, as it does for other controls.
+bool IsDialogKeyOfEdit(const MSG& msg);
+
+// The dialog handling of a page that lives in a sheet other than the framework's (a host's property frame,
+// which offers the page its keys first): the page handles its own controls' keys and leaves the sheet's to
+// the sheet, so Tab off the page's last control (Shift+Tab off its first), and Enter and Escape that no
+// control of the page takes, go on to the sheet's own controls and buttons. True when the page took it. A key
+// left to the sheet that a multi-line edit only passes on gets the page as its target.
+bool IsPageDialogMessage(HWND page, MSG* msg);
+
 // The framework's modal message loop: runs until keepGoing() answers false. WM_QUIT ends it and is posted
 // again for the outer loop (the result is then false). Whatever ends the loop from inside a sent message
 // must post a message (WM_NULL will do) to wake it.

@@ -283,6 +283,8 @@ int TestSettingsSheet::RunModal()
         if (m_current >= 0 && m_container && (msg.hwnd == m_container || ::IsChild(m_container, msg.hwnd)) &&
             m_pages[static_cast<size_t>(m_current)].page->TranslateAccelerator(&msg) == S_OK)
             continue;
+        // Then the sheet's own dialog keys: Tab through its controls and into the page, Enter for OK, Escape.
+        if (::IsDialogMessageW(m_hwnd, &msg)) continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }

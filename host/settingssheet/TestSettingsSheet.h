@@ -43,7 +43,9 @@ public:
 
     // Makes the window (owned by owner) and shows the first page.
     bool Create(HWND owner = nullptr);
-    // Runs the sheet's message loop until the window is gone: IDOK after OK, IDCANCEL otherwise.
+    // Runs the sheet's message loop until the window is gone: IDOK after OK, IDCANCEL otherwise. A message for
+    // the current page goes to the page's TranslateAccelerator first; what the page leaves gets the sheet's
+    // dialog keys (Tab through the sheet, Enter for OK, Escape for Cancel).
     int RunModal();
     // Create and RunModal.
     int DoModal(HWND owner = nullptr);

@@ -13,10 +13,9 @@
 #include "com/ComVariant.h"
 #include "core/ModuleState.h"
 #include "frame/Edition.h"
+#include "ui/Dialog.h"
 #include "ui/Firewall.h"
-
-// The size in pixels that dialog template `id` of `module` gets, from its font, without a window.
-SIZE GetDialogTemplateSize(HINSTANCE module, UINT id);
+#include "ui/Wnd.h"
 
 template <class T>
 class IPropertyPageImpl : public IPropertyPage {
@@ -62,7 +61,7 @@ public:
         info->pszHelpFile = LoadTaskString(m_dwHelpFileID);
         info->pszDocString = LoadTaskString(m_dwDocStringID);
         info->dwHelpContext = m_dwHelpContext;
-        if (m_size.cx == 0 && m_size.cy == 0) m_size = GetDialogTemplateSize(AfxGetResourceHandle(), T::IDD);
+        if (m_size.cx == 0 && m_size.cy == 0) m_size = fw::DialogTemplateSize(AfxGetResourceHandle(), MAKEINTRESOURCEW(T::IDD));
         info->size = m_size;
         if ((m_dwTitleID && !info->pszTitle) || (m_dwHelpFileID && !info->pszHelpFile) ||
             (m_dwDocStringID && !info->pszDocString)) {
@@ -109,7 +108,8 @@ public:
     STDMETHOD(Apply)() override { return S_OK; }
     STDMETHOD(Help)(LPCOLESTR) override { return E_NOTIMPL; }
 
-    // Keyboard and mouse messages go through the page's dialog handling (tabbing, Enter, Escape, mnemonics).
+    // Keyboard and mouse messages go through the page's dialog handling (tabbing, Enter, Escape, mnemonics);
+    // what belongs to the sheet (Tab off the page's edge, Enter and Escape no control takes) is left to it.
     STDMETHOD(TranslateAccelerator)(MSG* msg) override
     {
         if (!msg) return E_POINTER;
@@ -118,7 +118,7 @@ public:
         if ((msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) &&
             (msg->message < WM_MOUSEFIRST || msg->message > WM_MOUSELAST))
             return S_FALSE;
-        return ::IsDialogMessageW(page->m_hWnd, msg) ? S_OK : S_FALSE;
+        return fw::IsPageDialogMessage(page->m_hWnd, msg) ? S_OK : S_FALSE;
     }
 
     // What a change of the dirty flag reports to the page site (the version-8 host expects dirty with

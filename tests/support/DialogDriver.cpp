@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 
 #include "ui/MessageBoxMark.h"
@@ -15,6 +16,8 @@ namespace drv {
 namespace {
 
 constexpr UINT kPing = WM_APP + 0x2A1;
+// Sets the modifier keys (wParam: Ui::Modifier bits) in the keyboard state of the helper's thread.
+constexpr UINT kSetModifiers = WM_APP + 0x2A2;
 // A thread that is only slow (a loaded machine runs many Wine processes at once) must not count as stuck:
 // these bounds are for a dialog thread that truly stopped handling its messages.
 constexpr UINT kSendTimeoutMs = 30000;
@@ -145,6 +148,17 @@ LRESULT CALLBACK DialogDriver::HelperProc(HWND hwnd, UINT message, WPARAM wParam
 {
     if (message == kPing) {
         ::SetEvent(reinterpret_cast<HANDLE>(lParam));
+        return 0;
+    }
+    if (message == kSetModifiers) {
+        BYTE state[256] = {};
+        ::GetKeyboardState(state);
+        auto hold = [&](bool down, std::initializer_list<int> keys) {
+            for (int key : keys) state[key] = down ? 0x80 : 0;
+        };
+        hold((wParam & Ui::kShift) != 0, {VK_SHIFT, VK_LSHIFT});
+        hold((wParam & Ui::kControl) != 0, {VK_CONTROL, VK_LCONTROL});
+        ::SetKeyboardState(state);
         return 0;
     }
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -498,11 +512,31 @@ void Ui::TypeInto(HWND edit, const std::wstring& text)
     TypeKeys(edit, text);
 }
 
-void Ui::PostKey(HWND target, UINT virtualKey)
+void Ui::PostKey(HWND target, UINT virtualKey, unsigned modifiers)
 {
-    UINT scan = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
-    ::PostMessageW(target, WM_KEYDOWN, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16));
-    ::PostMessageW(target, WM_KEYUP, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16) | (1LL << 30) | (1LL << 31));
+    auto down = [&](UINT key) {
+        UINT scan = ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+        if (!::PostMessageW(target, WM_KEYDOWN, key, 1 | (static_cast<LPARAM>(scan) << 16)))
+            throw DriverError("the window to press a key in is gone");
+    };
+    auto up = [&](UINT key) {
+        UINT scan = ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+        ::PostMessageW(target, WM_KEYUP, key, 1 | (static_cast<LPARAM>(scan) << 16) | (1LL << 30) | (1LL << 31));
+    };
+    // Everything goes through the one queue in order: the state change is handled before the keys that follow
+    // it, and undone after them.
+    if (modifiers) {
+        ::PostMessageW(driver_.helper_, kSetModifiers, modifiers, 0);
+        if (modifiers & kControl) down(VK_CONTROL);
+        if (modifiers & kShift) down(VK_SHIFT);
+    }
+    down(virtualKey);
+    up(virtualKey);
+    if (modifiers) {
+        if (modifiers & kShift) up(VK_SHIFT);
+        if (modifiers & kControl) up(VK_CONTROL);
+        ::PostMessageW(driver_.helper_, kSetModifiers, kNone, 0);
+    }
     // The loop's translation posts the key's character behind what is queued now: let it arrive before
     // anything typed after it.
     Settle();
@@ -597,6 +631,20 @@ void Ui::PressKey(HWND target, UINT virtualKey)
     PostKey(target, virtualKey);
 }
 
+void Ui::PressKey(HWND target, UINT virtualKey, unsigned modifiers)
+{
+    Begin("pressing key " + std::to_string(virtualKey) + (modifiers & kControl ? " with Control" : "") +
+          (modifiers & kShift ? " with Shift" : ""));
+    PostKey(target, virtualKey, modifiers);
+}
+
+void Ui::PressKeyOnFocus(UINT virtualKey, unsigned modifiers)
+{
+    HWND focus = Focus();
+    if (!focus) throw DriverError("no window has the focus to press key " + std::to_string(virtualKey) + " in");
+    PressKey(focus, virtualKey, modifiers);
+}
+
 void Ui::PressWizardButton(HWND sheet, int buttonId)
 {
     Begin("pressing wizard button " + std::to_string(buttonId));
@@ -665,6 +713,14 @@ std::vector<std::vector<std::wstring>> Ui::ListRows(HWND dialog, int id)
         rows.push_back(cells);
     }
     return rows;
+}
+
+HWND Ui::Focus()
+{
+    CheckAbort();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(driver_.uiThread_, &info) ? info.hwndFocus : nullptr;
 }
 
 int Ui::CurrentPageId(HWND sheet) { return DialogId(reinterpret_cast<HWND>(Send(sheet, PSM_GETCURRENTPAGEHWND))); }

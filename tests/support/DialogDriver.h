@@ -24,7 +24,9 @@
 // Typing goes through the dialog thread's queue: printable characters arrive as WM_CHAR (what a keyboard's
 // translated key sends), Return, Tab, Backspace and Escape as key down and up, translated by the modal loop,
 // so the loop's pre-translation and the dialog manager see every key. Selecting the old text first is done
-// with EM_SETSEL, as a selection by mouse would.
+// with EM_SETSEL, as a selection by mouse would. A key pressed with Shift or Control held goes the same way:
+// the dialog thread's keyboard state holds the modifiers from their key down to their key up, so GetKeyState
+// answers there as it would for a real keyboard.
 #include <windows.h>
 
 #include <atomic>
@@ -85,6 +87,12 @@ public:
     // Posts a key press (down, up; the loop translates it into its character) to a window, as the keyboard
     // would to the focused control.
     void PressKey(HWND target, UINT virtualKey);
+    // The same with modifier keys held (kShift, kControl, or both): their key downs come first, their key ups
+    // last, and the dialog thread's keyboard state holds them in between.
+    enum Modifier : unsigned { kNone = 0, kShift = 1, kControl = 2 };
+    void PressKey(HWND target, UINT virtualKey, unsigned modifiers);
+    // Presses the key where a keyboard sends it: to the window that has the focus on the dialog's thread.
+    void PressKeyOnFocus(UINT virtualKey, unsigned modifiers = kNone);
     // Back (ID_WIZBACK), Next (ID_WIZNEXT), Finish (ID_WIZFINISH), Cancel (IDCANCEL), Help (IDHELP).
     void PressWizardButton(HWND sheet, int buttonId);
     void PostWizardButton(HWND sheet, int buttonId);
@@ -102,6 +110,8 @@ public:
     // Every row of a list view, each row its column texts.
     std::vector<std::vector<std::wstring>> ListRows(HWND dialog, int id);
     int CurrentPageId(HWND sheet);
+    // The window that has the keyboard focus on the dialog's thread (null when none has).
+    HWND Focus();
     // The template id the framework recorded on a dialog or page, 0 for none.
     static int DialogId(HWND window);
 
@@ -120,7 +130,7 @@ private:
     void CheckAbort();
     // Names the step the script is at, for a failure that cuts it short.
     void Begin(const std::string& step);
-    void PostKey(HWND target, UINT virtualKey);
+    void PostKey(HWND target, UINT virtualKey, unsigned modifiers = kNone);
     void TypeKeys(HWND target, const std::wstring& text);
     DialogDriver& driver_;
 };

@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Draws the manager's icons (dialog, file and scenario buttons, trigger kinds). Run it from anywhere; it writes
-next to itself. Plain Python, no imaging library: the ICO writer is icowriter.py."""
+next to itself. Plain Python, no imaging library: the ICO writer is icowriter.py.
+
+The button icons are outlines and marks on a transparent ground, with no filled interiors: a disabled button is
+drawn from the icon's shape alone (every opaque pixel in one grey), so a filled picture would become a plain
+grey block and the disabled buttons could not be told apart."""
 import os
 import sys
 
@@ -19,13 +23,13 @@ PAPER = (250, 250, 240)
 RED = (190, 40, 40)
 GREEN = (40, 140, 60)
 GOLD = (220, 170, 40)
+BROWN = (120, 80, 40)
 
 
 def page(x, y):
-    if 3 <= x <= 12 and 1 <= y <= 14:
-        if x in (3, 12) or y in (1, 14):
-            return INK
-        return PAPER
+    """A sheet's outline; inside it stays open."""
+    if 3 <= x <= 12 and 1 <= y <= 14 and (x in (3, 12) or y in (1, 14)):
+        return INK
     return None
 
 
@@ -39,9 +43,8 @@ def new_scenario(x, y):
     if 1 <= x <= 14 and 3 <= y <= 12:
         if x in (1, 14) or y in (3, 12):
             return INK
-        if 6 <= x <= 9 and 5 <= y <= 10 and (x in (7, 8) or y in (7, 8)):
+        if 5 <= x <= 10 and 5 <= y <= 10 and (x in (7, 8) or y in (7, 8)):
             return GREEN
-        return PAPER
     return None
 
 
@@ -52,27 +55,31 @@ def edit(x, y):
 
 
 def properties(x, y):
-    p = page(x, y)
-    if p == PAPER and y in (4, 7, 10) and 5 <= x <= 10:
+    if y in (4, 7, 10) and 5 <= x <= 10:
         return INK
-    return p
+    return page(x, y)
 
 
 def copy(x, y):
     back = 1 <= x <= 9 and 1 <= y <= 10 and (x in (1, 9) or y in (1, 10))
     front = 6 <= x <= 14 and 5 <= y <= 14
     if front:
-        return INK if x in (6, 14) or y in (5, 14) else PAPER
+        # The front sheet hides the back one's outline; its inside stays open.
+        return INK if x in (6, 14) or y in (5, 14) else None
     return INK if back else None
 
 
 def paste(x, y):
-    if 2 <= x <= 11 and 2 <= y <= 14:
-        if x in (2, 11) or y in (2, 14):
-            return (120, 80, 40)
-        if 5 <= x <= 8 and y <= 4:
-            return GOLD
-        return (200, 160, 100)
+    """A clipboard (board outline, clip) with a sheet on it that reaches past its right edge."""
+    sheet = 7 <= x <= 14 and 6 <= y <= 15
+    if sheet:
+        if x in (7, 14) or y in (6, 15):
+            return INK
+        return INK if y in (9, 12) and 9 <= x <= 12 else None
+    if 5 <= x <= 8 and 1 <= y <= 3:
+        return GOLD if y > 1 or x in (6, 7) else None
+    if 1 <= x <= 11 and 2 <= y <= 14 and (x in (1, 11) or y in (2, 14)):
+        return BROWN
     return None
 
 

@@ -7,7 +7,12 @@ gradient with one emblem that tells the part of the wizard: a lifebuoy (welcome)
 check mark (summary).
 """
 import math
+import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from icowriter import write_ico  # noqa: E402
 
 WIDTH, HEIGHT = 118, 283
 TOP, BOTTOM = (22, 48, 96), (36, 128, 140)
@@ -125,7 +130,9 @@ def write_bmp(path, img):
 
 
 def write_hand_icon(path):
-    """A 32 x 32 pointing hand: a raised index finger over a fist, dark outline, white fill."""
+    """A 32 x 32 pointing hand: a raised index finger over a fist, a dark outline with the fingers of the fist
+    marked and
+    the inside left open, so a disabled pointing button (drawn from the icon's shape alone) still shows a hand."""
     size = 32
 
     def in_hand(x, y):
@@ -134,32 +141,14 @@ def write_hand_icon(path):
         thumb = 4 <= x <= 10 and 17 <= y <= 23
         return finger or fist or thumb
 
-    pixels = []
-    for y in range(size):
-        row = []
-        for x in range(size):
-            if in_hand(x, y):
-                edge = not all(in_hand(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
-                row.append((20, 20, 20, 255) if edge else (255, 255, 255, 255))
-            else:
-                row.append((0, 0, 0, 0))
-        pixels.append(row)
-    xor = bytearray()
-    for y in range(size - 1, -1, -1):
-        for r, g, b, a in pixels[y]:
-            xor += bytes((b, g, r, a))
-    mask = bytearray()
-    for y in range(size - 1, -1, -1):
-        bits = 0
-        for x in range(size):
-            bits = (bits << 1) | (0 if pixels[y][x][3] else 1)
-        mask += bits.to_bytes(4, "big")
-    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = info + xor + mask
-    header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(header + entry + image)
+    def pixel(x, y):
+        if not in_hand(x, y):
+            return None
+        edge = not all(in_hand(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+        knuckle = x in (19, 23) and 15 <= y <= 19
+        return (20, 20, 20) if edge or knuckle else None
+
+    write_ico(path, size, pixel)
 
 
 def main():
