@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwctype>
+
+#include "wizard/FunctionLibraryText.h"
 
 namespace libappend {
 namespace {
@@ -14,13 +15,6 @@ constexpr LONGLONG kLargestLibrary = 64LL * 1024 * 1024;
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
-
-bool IsNameChar(wchar_t c) { return std::iswalnum(c) || c == L'_'; }
-
-bool SameNoCase(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength)
-{
-    return ::CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
-}
 
 // The library text as characters, by its encoding (the byte-order mark left out).
 bool Decode(const std::string& bytes, FileEncoding encoding, std::wstring& text)
@@ -154,43 +148,7 @@ std::wstring AppendedText(const wchar_t* text)
 
 bool DeclaresProcedure(const std::wstring& libraryText, const wchar_t* name)
 {
-    if (!name || !*name) return false;
-    const size_t nameLength = wcslen(name);
-    const wchar_t* const modifiers[] = {L"public", L"private", L"default"};
-    const wchar_t* const keywords[] = {L"function", L"sub"};
-    size_t lineStart = 0;
-    while (lineStart <= libraryText.size()) {
-        size_t lineEnd = libraryText.find_first_of(L"\r\n", lineStart);
-        if (lineEnd == std::wstring::npos) lineEnd = libraryText.size();
-        // The words of the line, up to the first that is no modifier.
-        size_t at = lineStart;
-        auto nextWord = [&](size_t& begin, size_t& length) {
-            while (at < lineEnd && (libraryText[at] == L' ' || libraryText[at] == L'\t')) ++at;
-            begin = at;
-            while (at < lineEnd && IsNameChar(libraryText[at])) ++at;
-            length = at - begin;
-            return length > 0;
-        };
-        size_t begin = 0, length = 0;
-        bool word = nextWord(begin, length);
-        for (;;) {
-            bool modifier = false;
-            for (const wchar_t* m : modifiers)
-                if (word && SameNoCase(libraryText.data() + begin, length, m, wcslen(m))) modifier = true;
-            if (!modifier) break;
-            word = nextWord(begin, length);
-        }
-        bool keyword = false;
-        for (const wchar_t* k : keywords)
-            if (word && SameNoCase(libraryText.data() + begin, length, k, wcslen(k))) keyword = true;
-        // The keyword must stand alone ("Functional" is no declaration) and be followed by the name.
-        if (keyword && at < lineEnd && (libraryText[at] == L' ' || libraryText[at] == L'\t') && nextWord(begin, length) &&
-            SameNoCase(libraryText.data() + begin, length, name, nameLength))
-            return true;
-        if (lineEnd >= libraryText.size()) break;
-        lineStart = lineEnd + 1;
-    }
-    return false;
+    return funclib::DeclaresProcedure(libraryText, name);
 }
 
 bool ReadLibraryText(const wchar_t* fullPath, std::wstring& text)

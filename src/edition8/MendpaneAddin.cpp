@@ -48,10 +48,6 @@ STDMETHODIMP CMendpaneAddin::OnConnection(IUnknown* pAddinMgr, long cookie)
         if (!manager)
             return E_NOINTERFACE;
         m_cookie = cookie;
-        // Without a rack the command could open nothing and the settings page could not be offered: the
-        // connection fails before the host is given a command.
-        if (!m_rack)
-            return E_FAIL;
 
         // The host's answers to these three calls change nothing for the add-in.
         CComQIPtr<IOleCommandTarget> target(static_cast<IUIAddIn*>(this));
@@ -62,6 +58,10 @@ STDMETHODIMP CMendpaneAddin::OnConnection(IUnknown* pAddinMgr, long cookie)
         manager->PlaceCommand(m_cookie, static_cast<long>(ID_RECOVERY_MANAGER), &CGID_RecoveryAddin,
                               &GUID_AddinCommandArea, kAddinCommandPlacement, &GUID_AddinCommandAnchor, 0);
 
+        // A host that gives the rack only later still has the command: it opens the manager once a rack is
+        // there. The settings page needs the rack now.
+        if (!m_rack)
+            return E_FAIL;
         return ProvideSettingsPage();
     });
 }

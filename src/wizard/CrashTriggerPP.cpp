@@ -82,6 +82,7 @@ LRESULT CrashTriggerPP::OnWizardNext()
 {
     WizardPS* sheet = GetWizardSheet();
     if (!sheet) return -1;
+    if (!EndNameEdit()) return -1;
     CComPtr<ICrashRecoveryTrigger> crash;
     if (FAILED(crash.CoCreateInstance(L"Orrin.CrashRecoveryTrigger")) || !crash) return -1;
     if (!BuildProcessNameArray()) return -1;

@@ -145,6 +145,48 @@ CString FunctionNameOf(const wchar_t* declaration)
     return end == std::wstring::npos ? name : name.Left(static_cast<int>(end));
 }
 
+std::vector<std::wstring> DeclaredProcedures(const std::wstring& text)
+{
+    const auto isNameChar = [](wchar_t c) { return std::iswalnum(c) || c == L'_'; };
+    const auto same = [&](size_t begin, size_t length, const wchar_t* word) {
+        return ::CompareStringOrdinal(text.data() + begin, static_cast<int>(length), word, -1, TRUE) == CSTR_EQUAL;
+    };
+    std::vector<std::wstring> names;
+    size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        size_t lineEnd = text.find_first_of(L"\r\n", lineStart);
+        if (lineEnd == std::wstring::npos) lineEnd = text.size();
+        size_t at = lineStart;
+        // The next word of the line; false at its end or at a character that starts no word (a comment).
+        auto nextWord = [&](size_t& begin, size_t& length) {
+            while (at < lineEnd && (text[at] == L' ' || text[at] == L'\t')) ++at;
+            begin = at;
+            while (at < lineEnd && isNameChar(text[at])) ++at;
+            length = at - begin;
+            return length > 0;
+        };
+        size_t begin = 0, length = 0;
+        bool word = nextWord(begin, length);
+        while (word && (same(begin, length, L"public") || same(begin, length, L"private") || same(begin, length, L"default")))
+            word = nextWord(begin, length);
+        const bool keyword = word && (same(begin, length, L"function") || same(begin, length, L"sub"));
+        // The keyword must stand alone ("Functional" is no declaration) and be followed by the name.
+        if (keyword && at < lineEnd && (text[at] == L' ' || text[at] == L'\t') && nextWord(begin, length))
+            names.push_back(text.substr(begin, length));
+        if (lineEnd >= text.size()) break;
+        lineStart = lineEnd + 1;
+    }
+    return names;
+}
+
+bool DeclaresProcedure(const std::wstring& text, const wchar_t* name)
+{
+    if (!name || !*name) return false;
+    for (const std::wstring& declared : DeclaredProcedures(text))
+        if (EqualNoCase(declared, name)) return true;
+    return false;
+}
+
 bool IsScriptIdentifier(const wchar_t* name)
 {
     if (!name || !*name) return false;

@@ -3,6 +3,9 @@
 // of a new function, the header rewrite after a rename, the parameter count and declared name of a
 // declaration, the identifier syntax of a name, and the form in which a new function's text is kept until
 // Finish writes it (and shown again).
+#include <string>
+#include <vector>
+
 #include "ui/CString.h"
 
 namespace funclib {
@@ -36,6 +39,13 @@ bool GetDeclaredFunctionName(const wchar_t* declaration, CString& name);
 // The name a declaration gives its function: the declared name up to its "(" or line break (empty when
 // none).
 CString FunctionNameOf(const wchar_t* declaration);
+
+// The names of the Functions and Subs a script text declares, in their order, found line by line: a line
+// whose first word (after Public, Private or Default) is Function or Sub, standing alone, and the name after
+// it. Comment lines declare nothing.
+std::vector<std::wstring> DeclaredProcedures(const std::wstring& text);
+// Whether the text declares a Function or Sub of that name (letter case ignored, as the script does).
+bool DeclaresProcedure(const std::wstring& text, const wchar_t* name);
 
 // A name the script accepts for a function: a letter, then letters, digits and "_", at most 255 characters,
 // and no keyword of the script.

@@ -155,12 +155,10 @@ void OperationClickPP::PointWithPellFinger()
             const HRESULT hr = recorder->GetObjectsAtPoint(&found, at.x, at.y);
             CPellSafeArray answer;
             answer.Attach(found, true);
-            // A failed query picked nothing; S_FALSE counts as a pick only with objects. A plain success goes
-            // on even without objects, so the tester is told the window has no buttons.
+            // A failed query picked nothing. Any success goes on, with objects or without, so the tester is
+            // told when the window has no buttons.
             if (FAILED(hr)) return;
-            const bool hasRows = answer.m_psa && answer.GetRowCount() > 0;
-            if (hr != S_OK && !hasRows) return;
-            if (hasRows) objects.Attach(answer.Detach(), true);
+            if (answer.m_psa && answer.GetRowCount() > 0) objects.Attach(answer.Detach(), true);
             answered = true;
         });
         if (answered) ListButtonsOfPick(objects.Detach());

@@ -19,14 +19,37 @@
 
 namespace {
 
+// The parse-node kind of a function declaration.
+constexpr long kFunctionNode = 14;
+
+// Runs visit for every function declaration node under node, in the parser's order.
+template <class Visit>
+void ForEachFunctionNode(IScriptParseNode* node, const Visit& visit)
+{
+    if (!node) return;
+    long kind = -1;
+    if (FAILED(node->GetKind(&kind))) return;
+    if (kind == kFunctionNode) {
+        visit(node);
+        return;
+    }
+    CComPtr<IScriptParseNodes> children;
+    if (FAILED(node->GetChildren(&children)) || !children) return;
+    children->Reset();
+    for (;;) {
+        CComPtr<IScriptParseNode> child;
+        ULONG fetched = 0;
+        if (children->Next(1, &child, &fetched) != S_OK || fetched == 0 || !child) break;
+        ForEachFunctionNode(child.p, visit);
+    }
+}
+
 const wchar_t kParserProgId[] = L"Orrin.VBScriptParser";
 const wchar_t kActionProgId[] = L"Orrin.FunctionCallRecoveryAction";
 const wchar_t kRecentLibrariesValue[] = L"RecoveryFuncLibMRU";
 constexpr UINT kRecentLibraries = 4;
 // How the file locator is asked for a library.
 constexpr long kLocateLibrary = 5;
-// The parse-node kind of a function declaration.
-constexpr long kFunctionNode = 14;
 // Item data of the function list: a pending new function of this wizard run, or one of the library.
 constexpr DWORD_PTR kLibraryFunction = 0;
 constexpr DWORD_PTR kPendingFunction = 1;
@@ -349,6 +372,7 @@ OperationFuncPP::LoadResult OperationFuncPP::LoadLibrary(const wchar_t* path)
     m_currentFullPath.clear();
     m_libraryFunctions.clear();
     m_declaredNames.clear();
+    m_libraryText.clear();
     WizardPS* sheet = GetWizardSheet();
     if (!sheet || !path || !*path) return LoadResult::Failed;
 #if MENDPANE_EDITION == 8
@@ -575,6 +599,7 @@ bool OperationFuncPP::ListLibraryText(const wchar_t* text)
     m_functionList.ResetContent();
     m_libraryFunctions.clear();
     m_declaredNames.clear();
+    m_libraryText = text;
     if (FAILED(m_parser->Reset())) return false;
     CComVariant source(text);
     long declarations = 0;
@@ -601,21 +626,11 @@ bool OperationFuncPP::ListLibraryText(const wchar_t* text)
 
 void OperationFuncPP::CollectFunctions(IScriptParseNode* node, long count)
 {
-    if (!node) return;
-    long kind = -1;
-    if (FAILED(node->GetKind(&kind))) return;
-    if (kind != kFunctionNode) {
-        CComPtr<IScriptParseNodes> children;
-        if (FAILED(node->GetChildren(&children)) || !children) return;
-        children->Reset();
-        for (;;) {
-            CComPtr<IScriptParseNode> child;
-            ULONG fetched = 0;
-            if (children->Next(1, &child, &fetched) != S_OK || fetched == 0 || !child) break;
-            CollectFunctions(child, count);
-        }
-        return;
-    }
+    ForEachFunctionNode(node, [&](IScriptParseNode* function) { CollectFunction(function, count); });
+}
+
+void OperationFuncPP::CollectFunction(IScriptParseNode* node, long count)
+{
     CComBSTR declaration;
     if (FAILED(node->GetDeclaration(&declaration))) return;
     const CString name = funclib::FunctionNameOf(declaration);
@@ -638,9 +653,35 @@ bool OperationFuncPP::ValidateNewFunctionName(const CString& name)
     if (!sheet || name.IsEmpty() || !funclib::IsScriptIdentifier(name)) return false;
     if (m_functionList.FindStringExact(-1, name) >= 0) return false;
     if (m_declaredNames.count(name)) return false;
+    // Subs share the one name space of the script with the functions.
+    if (funclib::DeclaresProcedure(m_libraryText, name)) return false;
     if (sheet->FindNewFunction(m_currentFullPath.c_str(), name) != sheet->m_newFunctions.end()) return false;
     // The text must declare the function under exactly the name the action calls.
     return funclib::FunctionNameOf(m_textEdit.GetWindowText()) == name;
+}
+
+UINT OperationFuncPP::CheckNewFunctionText(const CString& text, const CString& name) const
+{
+    // A parser of its own: the page's parser still stands behind the listed functions.
+    CComPtr<IVBScriptParser> parser;
+    if (FAILED(parser.CoCreateInstance(kParserProgId, nullptr, CLSCTX_ALL)) || !parser) return IDS_WIZ_FUNC_TEXT_NOT_PARSED;
+    long declarations = 0;
+    CComPtr<IScriptParseNode> root;
+    if (FAILED(parser->Reset()) || FAILED(parser->Parse(CComVariant(text.GetString()), &declarations)) || declarations == 0 ||
+        FAILED(parser->GetFunctions(&root)) || !root)
+        return IDS_WIZ_FUNC_TEXT_NOT_PARSED;
+    size_t functions = 0;
+    bool named = false;
+    ForEachFunctionNode(root.p, [&](IScriptParseNode* node) {
+        ++functions;
+        CComBSTR declaration;
+        if (SUCCEEDED(node->GetDeclaration(&declaration)) && funclib::FunctionNameOf(declaration) == name) named = true;
+    });
+    // The parser must see the function itself, not only accept the text.
+    if (!named) return IDS_WIZ_FUNC_TEXT_NOT_PARSED;
+    // Anything more would go into the library unlisted and unchecked, its names included.
+    if (functions != 1 || funclib::DeclaredProcedures(text.str()).size() != 1) return IDS_WIZ_FUNC_TEXT_OTHER_PROCEDURES;
+    return 0;
 }
 
 CString OperationFuncPP::ActionLibraryPath(const CString& shown) const
@@ -670,6 +711,14 @@ LRESULT OperationFuncPP::OnWizardNext()
     if (define && !ValidateNewFunctionName(name)) {
         HostMessageBoxSimple(LoadText(IDS_WIZ_FUNC_INVALID_NAME), LoadText(IDS_WIZ_MESSAGE_CAPTION), 0);
         return -1;
+    }
+    if (define) {
+        if (const UINT refusal = CheckNewFunctionText(m_textEdit.GetWindowText(), name)) {
+            CString message;
+            message.Format(LoadText(refusal).GetString(), name.GetString());
+            HostMessageBoxSimple(message, LoadText(IDS_WIZ_MESSAGE_CAPTION), 0);
+            return -1;
+        }
     }
     if (name.IsEmpty()) return -1;
     const CString shown = m_libraryBox.GetWindowText();

@@ -67,7 +67,12 @@ protected:
     // Lists the functions of a library's text that fit the trigger, then the pending ones of this library.
     bool ListLibraryText(const wchar_t* text);
     void CollectFunctions(IScriptParseNode* node, long count);
+    // Takes one function node into the list when its parameters fit.
+    void CollectFunction(IScriptParseNode* node, long count);
     bool ValidateNewFunctionName(const CString& name);
+    // Why a new function's text cannot go into its library (a message string, or 0): the library must still
+    // be read by the parser once the text is added, so the text must parse and define the one function.
+    UINT CheckNewFunctionText(const CString& text, const CString& name) const;
     // The library path a function-call action is given for the library box's text.
     CString ActionLibraryPath(const CString& shown) const;
     // Sets an edit's text without the change handlers taking it for the tester's typing.
@@ -100,6 +105,8 @@ protected:
         bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) < 0; }
     };
     std::set<CString, NoCaseLess> m_declaredNames;
+    // The loaded library's text: a new function may take no name of a Function or Sub declared in it.
+    std::wstring m_libraryText;
     bool m_settingText = false;
     bool m_closing = false;
 

@@ -1,6 +1,7 @@
 #include "wizard/OperationListPP.h"
 
 #include <utility>
+#include <vector>
 
 #include "core/ModuleState.h"
 #include "frame/Edition.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr long kFunctionCallAction = 1;
+// Posted by an activation that dropped function calls: the tester is told once the page shows.
+constexpr UINT kShowDroppedCallsMessage = WM_APP + 0x108;
 
 // The function name and library path of a function-call operation; false when the operation has no such
 // interface or either value cannot be read or is empty.
@@ -34,6 +37,7 @@ BEGIN_MESSAGE_MAP(OperationListPP, WizardPPBase)
     ON_BN_CLICKED(IDC_WIZ_ADD_ANOTHER, OnAddAnother)
     ON_WM_CTLCOLOR()
     ON_COMMAND(ID_HELP, OnHelp)
+    ON_MESSAGE(kShowDroppedCallsMessage, OnShowDroppedCalls)
 END_MESSAGE_MAP()
 
 OperationListPP::OperationListPP() : WizardPPBase(IDD_WIZ_OPERATION_LIST, kMiddlePage)
@@ -104,6 +108,7 @@ BOOL OperationListPP::OnSetActive()
     LONG back = BackPageForTriggerType(type);
     if (back < 0) return FALSE;
     m_backPage = back;
+    DropCallsOfAnotherTriggerKind(*sheet);
     if (!RefillList()) return FALSE;
     ShowEmptyListMessage(m_list.GetItemCount() == 0);
     return TRUE;
@@ -183,14 +188,7 @@ void OperationListPP::OnDelete()
             CComBSTR function, library;
             if (!ReadFunctionCall(*position, function, library)) return;
             sheet->m_operations.erase(position);
-            // A pending text is kept under the library the function page located; without one, this edition
-            // keys it by the library path as the host resolves it.
-            CComBSTR keyLibrary(sheet->NewFunctionLibraryKey(library).c_str());
-            if (edition::kIs8 && keyLibrary == library) {
-                CComBSTR resolved;
-                if (SUCCEEDED(ResolveScenarioPath(library, &resolved)) && resolved.Length() > 0) keyLibrary = resolved;
-            }
-            ForgetUnusedNewFunction(*sheet, keyLibrary, library, function);
+            ForgetNewFunctionOf(*sheet, library, function);
         } else {
             sheet->m_operations.erase(position);
         }
@@ -225,6 +223,63 @@ void OperationListPP::ForgetUnusedNewFunction(WizardPS& sheet, const wchar_t* ke
         if (WizardPS::SameNewFunctionKey(otherLibrary, otherFunction, library, function)) return;
     }
     sheet.m_newFunctions.erase(entry);
+}
+
+void OperationListPP::ForgetNewFunctionOf(WizardPS& sheet, const CComBSTR& library, const CComBSTR& function)
+{
+    // A pending text is kept under the library the function page located; without one, this edition keys it
+    // by the library path as the host resolves it.
+    CComBSTR keyLibrary(sheet.NewFunctionLibraryKey(library).c_str());
+    if (edition::kIs8 && keyLibrary == library) {
+        CComBSTR resolved;
+        if (SUCCEEDED(ResolveScenarioPath(library, &resolved)) && resolved.Length() > 0) keyLibrary = resolved;
+    }
+    ForgetUnusedNewFunction(sheet, keyLibrary, library, function);
+}
+
+void OperationListPP::DropCallsOfAnotherTriggerKind(WizardPS& sheet)
+{
+    const long kind = WizardPS::FunctionCallKindOf(sheet.m_trigger);
+    if (kind < 0) return;
+    const long madeFor = sheet.m_functionCallKind;
+    sheet.m_functionCallKind = kind;
+    if (madeFor < 0 || madeFor == kind) return;
+    std::vector<std::pair<CComBSTR, CComBSTR>> dropped;
+    std::wstring names;
+    size_t count = 0;
+    for (auto it = sheet.m_operations.begin(); it != sheet.m_operations.end();) {
+        long type = -1;
+        if (!*it || FAILED((*it)->GetType(&type)) || type != kFunctionCallAction) {
+            ++it;
+            continue;
+        }
+        CComBSTR function, library;
+        if (ReadFunctionCall(*it, function, library)) dropped.emplace_back(library, function);
+        if (count++ > 0) names += L"\n";
+        names += function.m_str ? function.m_str : L"";
+        it = sheet.m_operations.erase(it);
+    }
+    if (count == 0) return;
+    for (const auto& [library, function] : dropped) ForgetNewFunctionOf(sheet, library, function);
+    if (sheet.m_operations.empty()) {
+        // Nothing left: Next leads to the choice of an operation, as after deleting the last one.
+        m_addAnother.SetCheck(BST_CHECKED);
+        OnAddAnother();
+    }
+    m_droppedCalls = names;
+    PostMessage(kShowDroppedCallsMessage);
+}
+
+LRESULT OperationListPP::OnShowDroppedCalls(WPARAM, LPARAM)
+{
+    if (m_droppedCalls.empty()) return 0;
+    CString pattern, text, caption;
+    pattern.LoadString(IDS_WIZ_FUNCTION_CALLS_DROPPED);
+    text.Format(pattern.GetString(), m_droppedCalls.c_str());
+    caption.LoadString(IDS_WIZ_MESSAGE_CAPTION);
+    m_droppedCalls.clear();
+    MessageBox(text, caption, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
 }
 
 HBRUSH OperationListPP::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)

@@ -39,6 +39,7 @@ LRESULT ProcessCtrlActionPP::OnWizardNext()
 {
     WizardPS* sheet = GetWizardSheet();
     if (!sheet) return -1;
+    if (!EndNameEdit()) return -1;
     CComPtr<IProcessControlRecoveryAction> processes;
     if (FAILED(processes.CoCreateInstance(L"Orrin.ProcessControlRecoveryAction")) || !processes) return -1;
     if (!BuildProcessNameArray()) return -1;

@@ -268,17 +268,26 @@ void ProcessSelectionPP::OnEndLabelEdit(NMHDR* header, LRESULT* result)
             m_afterEdit = AfterEdit::kRefused;
         }
     }
+    m_afterEditPending = true;
     PostMessage(kAfterLabelEditMessage);
 }
 
 LRESULT ProcessSelectionPP::OnAfterLabelEdit(WPARAM, LPARAM)
 {
+    FinishEndedEdit();
+    return 0;
+}
+
+bool ProcessSelectionPP::FinishEndedEdit()
+{
+    if (!m_afterEditPending) return true;
+    m_afterEditPending = false;
     const AfterEdit what = m_afterEdit;
     const int row = m_afterEditRow;
     m_afterEdit = AfterEdit::kNone;
-    if (!m_nameList.m_hWnd) return 0;
+    if (!m_nameList.m_hWnd) return true;
     m_nameList.SetFocus();
-    if (row < 0 || row >= m_nameList.GetItemCount()) return 0;
+    if (row < 0 || row >= m_nameList.GetItemCount()) return true;
     switch (what) {
     case AfterEdit::kNone:
         break;
@@ -298,14 +307,37 @@ LRESULT ProcessSelectionPP::OnAfterLabelEdit(WPARAM, LPARAM)
         // The tester corrects what was typed.
         m_nameList.SetFocus();
         HWND editor = m_nameList.EditLabel(row);
-        if (!editor) break;
+        if (!editor) {
+            // No editor to correct it in: a row that never had a name does not stay behind empty.
+            if (m_nameList.GetItemText(row, 0).IsEmpty()) {
+                m_nameList.DeleteItem(row);
+                if (m_nameList.GetItemCount() == 0) SetPageComplete(false);
+            }
+            return false;
+        }
         ::SetWindowTextW(editor, m_afterEditText.c_str());
         ::SendMessageW(editor, EM_SETSEL, 0, -1);
         m_nameList.EnsureVisible(row, FALSE);
-        break;
+        return false;
     }
     }
-    return 0;
+    return true;
+}
+
+bool ProcessSelectionPP::EndNameEdit()
+{
+    if (!m_nameList.m_hWnd) return true;
+    // Next pressed without moving the focus (through the sheet, or a mnemonic that does not click the button)
+    // finds the editor still open. The list view ends it with the typed text when it loses the focus, and
+    // reports it before SetFocus returns.
+    if (m_nameList.GetEditControl()) m_nameList.SetFocus();
+    return FinishEndedEdit();
+}
+
+LRESULT ProcessSelectionPP::OnWizardBack()
+{
+    if (!EndNameEdit()) return -1;
+    return WizardPPBase::OnWizardBack();
 }
 
 bool ProcessSelectionPP::BuildProcessNameArray()
@@ -319,6 +351,11 @@ bool ProcessSelectionPP::BuildProcessNameArray()
     if (!array) return false;
     for (LONG row = 0; row < rows; ++row) {
         CString text = m_nameList.GetItemText(row, 0);
+        // Rows get their text only once it passed the checks; a row without one is no process name.
+        if (text.IsEmpty()) {
+            ::SafeArrayDestroy(array);
+            return false;
+        }
         CComBSTR name(static_cast<const wchar_t*>(text));
         // SafeArrayPutElement copies the string.
         if (FAILED(::SafeArrayPutElement(array, &row, name.m_str))) {

@@ -25,6 +25,12 @@ public:
 protected:
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
+    LRESULT OnWizardBack() override;
+
+    // Leaving the page ends a name edit first: an editor still open is ended as a click elsewhere ends it,
+    // and what the ended edit leaves to do is done at once, not when its posted message comes. False when
+    // the typed name was refused: its message has been shown and the editor is open again, so the page stays.
+    bool EndNameEdit();
 
     // Rebuilds the array of names (one BSTR per row, in row order); false without rows or when the array
     // cannot be made. The array stays in m_nameArray until the next build or the page goes.
@@ -48,6 +54,8 @@ protected:
     void OnEndLabelEdit(NMHDR* header, LRESULT* result);
     // What an ended edit leaves to do once the list view's notification has returned.
     LRESULT OnAfterLabelEdit(WPARAM, LPARAM);
+    // Does what the last ended edit left to do, once; false when it refused the typed name.
+    bool FinishEndedEdit();
 
     // A row with this text (letter case ignored) other than skipRow, or -1.
     int FindName(const wchar_t* text, int skipRow) const;
@@ -59,6 +67,9 @@ protected:
 
 private:
     enum class AfterEdit { kNone, kRemoveRow, kAccepted, kRefused };
+    // Set by an ended edit until what it leaves to do has been done (by its posted message or by leaving
+    // the page, whichever comes first).
+    bool m_afterEditPending = false;
     AfterEdit m_afterEdit = AfterEdit::kNone;
     int m_afterEditRow = -1;
     UINT m_afterEditMessage = 0;

@@ -339,12 +339,10 @@ void SelectPopupPP::PointWithPellFinger()
                 sheet ? sheet->RackObject<IRecordManagerPicking>(L"RecordMgr") : CComPtr<IRecordManagerPicking>();
             if (!recorder) return;
             SAFEARRAY* found = nullptr;
-            const HRESULT hr = recorder->GetObjectsAtPoint(&found, at.x, at.y);
-            CPellSafeArray answer;
-            answer.Attach(found, true);
-            // A failed query, or one that found nothing, picked nothing.
-            if (FAILED(hr) || !answer.m_psa || answer.GetRowCount() <= 0) return;
-            objects.Attach(answer.Detach(), true);
+            // Whatever the recorder answers, the point was picked: a failed query, or one that found nothing,
+            // holds no window, and the tester is told so.
+            recorder->GetObjectsAtPoint(&found, at.x, at.y);
+            objects.Attach(found, true);
             pointed = ::WindowFromPoint(at);
             picked = true;
         });

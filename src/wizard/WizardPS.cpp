@@ -1,5 +1,7 @@
 #include "wizard/WizardPS.h"
 
+#include "wizard/FunctionLibraryText.h"
+
 BEGIN_MESSAGE_MAP(WizardPS, CPropertySheet)
 END_MESSAGE_MAP()
 
@@ -31,6 +33,21 @@ WizardPS::~WizardPS()
     else
         m_hierarchy.Detach();
     m_rack.Release();
+}
+
+BOOL WizardPS::OnInitDialog()
+{
+    BOOL result = CPropertySheet::OnInitDialog();
+    if (m_trigger) m_functionCallKind = FunctionCallKindOf(m_trigger);
+    return result;
+}
+
+long WizardPS::FunctionCallKindOf(IRecoveryTrigger* trigger)
+{
+    long type = -1;
+    funclib::Prototype prototype;
+    if (!trigger || FAILED(trigger->GetType(&type)) || !funclib::PrototypeForTrigger(type, prototype)) return -1;
+    return prototype.kind;
 }
 
 BOOL WizardPS::SetRack(IObjectRack* rack)

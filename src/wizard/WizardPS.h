@@ -27,6 +27,10 @@ public:
     // Null changes nothing and answers FALSE; otherwise the sheet holds the rack: TRUE.
     BOOL SetRack(IObjectRack* rack);
 
+    // The kind of call (0 error, 1 object, 2 process) the functions of a trigger of this type are made for,
+    // or -1 for no trigger or a type that cannot be read.
+    static long FunctionCallKindOf(IRecoveryTrigger* trigger);
+
     // The host service the rack holds under key, as interface I; null without a rack, without the key or
     // when the rack answers with a failure or nothing.
     template <class I>
@@ -60,6 +64,11 @@ public:
     // The located full path of each library as function-call operations name it, so that a pending new
     // function is found under the key of its open library.
     std::map<CBstrString, std::wstring> m_libraryFullPaths;
+    // The kind of call the function-call operations were made for: the pre-filled trigger's, then the one
+    // the operation list last showed operations for (every function call is made after it). -1 while
+    // nothing tells it. A function-call operation cannot say which kind it serves, so the operation list
+    // compares this with the trigger's kind.
+    long m_functionCallKind = -1;
     // A post-recovery option code (1 to 8); the operation list sets the restart flag before anyone reads
     // either.
     long m_postRecoveryOption = 0;
@@ -85,6 +94,10 @@ public:
     // The library part of a pending function's key for an operation's library path: the located full path
     // when the function page opened that library, else the path itself.
     std::wstring NewFunctionLibraryKey(const wchar_t* operationLibrary) const;
+
+protected:
+    // The pre-filled operations were made for the pre-filled trigger.
+    BOOL OnInitDialog() override;
 
 private:
     DECLARE_MESSAGE_MAP()

@@ -273,32 +273,39 @@ TEST(Addin, ConnectsWithARackPlacesTheCommandAndOffersTheSettingsPage)
     EXPECT_EQ(host.managers.shown, 2);
 }
 
-TEST(Addin, AConnectionWithoutARackFailsAndLeavesNoCommand)
+// Connected before it has a rack: the command is registered, named and placed as with a rack, the
+// connection fails, and no settings page is offered. Choosing the command opens nothing until a rack is
+// given, and then the manager; a later rack creates no specifier.
+TEST(Addin, AConnectionWithoutARackPlacesTheCommandAndFails)
 {
     AddinHost host;
     host.Session().ClearLog();
     EXPECT_EQ(host.Connect(), E_FAIL);
-    // The host holds no command of the add-in: no menu entry that could open nothing.
+    const std::vector<std::wstring> expected = {
+        L"AddinManager.RegisterCommandTarget(7, object, object)",
+        L"AddinManager.SetCommandText(7, 129, " + GuidText(CGID_RecoveryAddin) + L", \"" + kCommandText + L"\")",
+        L"AddinManager.PlaceCommand(7, 129, " + GuidText(CGID_RecoveryAddin) + L", " +
+            GuidText(GUID_AddinCommandArea) + L", 3, " + GuidText(GUID_AddinCommandAnchor) + L", 0)",
+    };
+    EXPECT_EQ(host.Session().Calls(L"AddinManager."), expected);
     std::wstring text;
-    long placed = -1;
-    EXPECT_EQ(host.Command(text, placed), E_INVALIDARG);
-    EXPECT_EQ(placed, 0);
-    EXPECT_TRUE(host.Session().Calls(L"AddinManager.").empty());
-    EXPECT_EQ(host.Choose(), E_INVALIDARG);
+    long placed = 0;
+    EXPECT_EQ(host.Command(text, placed), S_OK);
+    EXPECT_EQ(text, kCommandText);
+    EXPECT_EQ(placed, 1) << "the host shows the menu entry";
     EXPECT_EQ(host.ProviderCount(), 0);
 
-    // The add-in's own command target still works, once a rack is given; a later rack creates no specifier.
-    CComQIPtr<IOleCommandTarget> target(host.addin.p);
-    ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->Exec(&CGID_RecoveryAddin, ID_RECOVERY_MANAGER, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+    // Chosen through the host's routing: nothing without a rack, the manager once one is given.
+    EXPECT_EQ(host.Choose(), S_OK);
     EXPECT_EQ(host.managers.created, 0) << "without a rack no manager is made";
     host.GiveRack(host.rack);
-    EXPECT_EQ(host.ProviderCount(), 0);
-    EXPECT_EQ(target->Exec(&CGID_RecoveryAddin, ID_RECOVERY_MANAGER, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+    EXPECT_EQ(host.ProviderCount(), 0) << "a later rack creates no specifier";
+    EXPECT_EQ(host.Choose(), S_OK);
     EXPECT_EQ(host.managers.shown, 1);
     EXPECT_EQ(host.managers.racks, std::vector<IObjectRack*>{host.rack.p});
+    EXPECT_EQ(host.managers.shownWithoutRack, 0);
 
-    // Connected again with its rack, it places the command.
+    // Connected again with its rack, it offers the settings page too.
     EXPECT_EQ(host.Connect(), S_OK);
     EXPECT_EQ(host.Command(text, placed), S_OK);
     EXPECT_EQ(placed, 1);

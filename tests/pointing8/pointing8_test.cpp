@@ -208,9 +208,11 @@ TEST_F(Pointing8Test, EachPageTakesAPickAndPutsItsWindowsBack)
     }
 }
 
-// A pointer component that cannot be made leaves every window where it was and asks nobody; a recorder
-// that fails, finds nothing, or is missing from the rack leaves the page as it was, without a message, and
-// the windows come back.
+// A pointer component that cannot be made leaves every window where it was and asks nobody. A recorder that
+// is missing from the rack leaves the page as it was, without a message. A recorder that fails or finds
+// nothing: the pop-up page says the pick holds no window (its answer is not looked at), the button page
+// says a success without objects holds no buttons, the object page stays as it was. The windows come back
+// before any message.
 TEST_F(Pointing8Test, NoPointerOrNoObjectsLeavesThePageAsItWas)
 {
     AppWindow app(L"Main", kAppPlace);
@@ -225,9 +227,15 @@ TEST_F(Pointing8Test, NoPointerOrNoObjectsLeavesThePageAsItWas)
                           {"the recorder fails", Trouble::kRecorderFails},
                           {"nothing at the point", Trouble::kNothingAtPoint},
                           {"no recorder in the rack", Trouble::kNoRecorder}};
+    const std::wstring noWindow = L"The object you selected does not support this operation.";
+    const std::wstring noButtons = L"The dialog box or window you clicked does not contain any buttons";
     for (PageKind kind : {PageKind::kPopup, PageKind::kObject, PageKind::kButton}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(NameOf(kind)) + ", " + c.what);
+            std::wstring message;
+            if (kind == PageKind::kPopup && (c.trouble == Trouble::kRecorderFails || c.trouble == Trouble::kNothingAtPoint))
+                message = noWindow;
+            if (kind == PageKind::kButton && c.trouble == Trouble::kNothingAtPoint) message = noButtons;
             ASSERT_EQ(S_OK, pointing_->Reset());
             ASSERT_EQ(S_OK, script_->InjectFailure(CComBSTR(L"Recorder.GetObjectsAtPoint"), S_OK, 0));
             ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
@@ -256,7 +264,19 @@ TEST_F(Pointing8Test, NoPointerOrNoObjectsLeavesThePageAsItWas)
                 if (c.trouble == Trouble::kNoRecorder) rack->RemoveObject(CComBSTR(L"RecordMgr"));
                 empty = ReadPage(ui, page, kind);
                 before = Chain(sheet);
-                ui.Click(page, IDC_WIZ_POINTING_HAND);
+                if (message.empty()) {
+                    ui.Click(page, IDC_WIZ_POINTING_HAND);
+                } else {
+                    ui.PostClick(page, IDC_WIZ_POINTING_HAND);
+                    drv::MessageBoxInfo box = ui.WaitMessageBox();
+                    ui.ExpectEq(box.caption, L"Vestrel Workbench", "message caption");
+                    ui.ExpectEq(box.text, message, "message text");
+                    std::map<HWND, RECT> now = Chain(sheet);
+                    bool back = now.size() == before.size();
+                    for (const auto& [window, place] : before) back = back && SameRect(place, now[window]);
+                    ui.Expect(back, "the windows are back before the message");
+                    ui.Answer(box, IDOK);
+                }
                 after = Chain(sheet);
                 shown = ReadPage(ui, page, kind);
                 ui.PressWizardButton(sheet, IDCANCEL);

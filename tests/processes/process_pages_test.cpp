@@ -328,6 +328,95 @@ TEST_F(ProcessPages, RefusedCrashTriggerKeepsThePage)
     EXPECT_FALSE(pages.sheet.m_trigger);
 }
 
+// ---- leaving a page while a name is typed --------------------------------------------------------------------
+
+// Next (the button or Alt+N) or Back while a row's name is still in its editor: the edit ends first. An
+// accepted name goes into what Next builds; a refused one shows its message while the page stays, the
+// editor opens again, and nothing empty or refused is ever built, not even by a later Next. An editor left
+// untouched ends as if given up (the list view reports no new text): its row goes.
+TEST_F(ProcessPages, LeavingThePageWhileANameIsTypedEndsTheEditFirst)
+{
+    // kPressNext: Next pressed through the sheet (PSM_PRESSBUTTON), which leaves the focus in the editor.
+    enum class Leave { kNextButton, kAltN, kBackButton, kPressNext };
+    struct Case {
+        const char* what;
+        int page;
+        Leave leave;
+        const wchar_t* typed; // null: the editor is left untouched
+        UINT refusal;         // 0: the name is accepted (or, untouched, its row goes)
+    };
+    const Case cases[] = {
+        {"crash page, Next, good name", IDD_WIZ_CRASH, Leave::kNextButton, L" typed.exe ", 0},
+        {"crash page, Alt+N, good name", IDD_WIZ_CRASH, Leave::kAltN, L"typed.exe", 0},
+        {"crash page, Next, refused character", IDD_WIZ_CRASH, Leave::kNextButton, L"bad?.exe", IDS_WIZ_PROCESS_BAD_CHARS},
+        {"crash page, Alt+N, refused character", IDD_WIZ_CRASH, Leave::kAltN, L"bad|.exe", IDS_WIZ_PROCESS_BAD_CHARS},
+        {"crash page, Next, blanks only", IDD_WIZ_CRASH, Leave::kNextButton, L"   ", IDS_WIZ_PROCESS_NAME_EMPTY},
+        {"crash page, Alt+N, nothing typed", IDD_WIZ_CRASH, Leave::kAltN, nullptr, 0},
+        {"close page, Next, good name", IDD_WIZ_PROCESS_CTRL, Leave::kNextButton, L"typed.exe", 0},
+        {"close page, Alt+N, good name", IDD_WIZ_PROCESS_CTRL, Leave::kAltN, L"typed.exe ", 0},
+        {"close page, Next, duplicate", IDD_WIZ_PROCESS_CTRL, Leave::kNextButton, L"FIRST.exe", IDS_WIZ_PROCESS_EXISTS},
+        {"close page, Alt+N, refused character", IDD_WIZ_PROCESS_CTRL, Leave::kAltN, L"a:b.exe", IDS_WIZ_PROCESS_BAD_CHARS},
+        {"close page, Back, refused character", IDD_WIZ_PROCESS_CTRL, Leave::kBackButton, L"a*b.exe", IDS_WIZ_PROCESS_BAD_CHARS},
+        {"crash page, pressed through the sheet, good name", IDD_WIZ_CRASH, Leave::kPressNext, L"typed.exe", 0},
+        {"close page, pressed through the sheet, refused character", IDD_WIZ_PROCESS_CTRL, Leave::kPressNext, L"a<b.exe",
+         IDS_WIZ_PROCESS_BAD_CHARS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool crash = c.page == IDD_WIZ_CRASH;
+        ProcessSheet pages(c.page);
+        pages.sheet.SetRack(rack_);
+        if (!crash) pages.sheet.m_trigger = NewTrigger(3);
+        const int onward = c.leave == Leave::kBackButton ? IDD_WIZ_SELECT_OPERATION : IDD_WIZ_OPERATION_LIST;
+        const auto leave = [&](drv::Ui& ui, HWND sheet, HWND page) {
+            switch (c.leave) {
+            case Leave::kNextButton: ui.PostWizardButton(sheet, ID_WIZNEXT); break;
+            case Leave::kBackButton: ui.PostWizardButton(sheet, ID_WIZBACK); break;
+            case Leave::kAltN: proctest::PressAltKey(ui, NameEditor(ui, page), 'N'); break;
+            case Leave::kPressNext: ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0); break;
+            }
+        };
+        INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, c.page);
+            HWND page = WaitPage(ui, sheet, c.page);
+            AddTypedName(ui, page, L"first.exe");
+            ui.Click(page, IDC_WIZ_NEW_PROCESS);
+            if (c.typed) TypeInEditor(ui, page, c.typed);
+            leave(ui, sheet, page);
+            if (c.refusal == 0) {
+                WaitPage(ui, sheet, onward);
+                ui.Expect(NameEditor(ui, page) == nullptr, "the edit has ended");
+                ui.PostWizardButton(sheet, IDCANCEL);
+                return;
+            }
+            drv::MessageBoxInfo box = ui.WaitMessageBox();
+            ui.ExpectEq(box.text, LoadText(c.refusal), "the refusal's message");
+            ui.ExpectEq(ui.CurrentPageId(sheet), c.page, "the page stays while the message shows");
+            ui.Answer(box, IDOK);
+            ui.WaitUntil([&] { return NameEditor(ui, page) != nullptr; }, "the editor opens again");
+            ui.ExpectEq(ui.CurrentPageId(sheet), c.page, "the page stays");
+            // Given up: the row that never had a name goes, and Next builds from the names alone.
+            EndEditor(ui, page, VK_ESCAPE);
+            ui.Expect(NameRows(ui, page) == Names{L"first.exe"}, "only the accepted name is left");
+            ui.PressWizardButton(sheet, c.leave == Leave::kBackButton ? ID_WIZBACK : ID_WIZNEXT);
+            WaitPage(ui, sheet, onward);
+            ui.PostWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(IDCANCEL, result);
+        Names expected{L"first.exe"};
+        if (c.refusal == 0 && c.typed) expected.push_back(L"typed.exe");
+        if (c.leave == Leave::kBackButton) {
+            EXPECT_TRUE(pages.sheet.m_operations.empty());
+        } else if (crash) {
+            ASSERT_TRUE(pages.sheet.m_trigger);
+            EXPECT_EQ(expected, CrashNames(pages.sheet.m_trigger));
+        } else {
+            ASSERT_EQ(1u, pages.sheet.m_operations.size());
+            EXPECT_EQ(expected, CloseNames(pages.sheet.m_operations[0]));
+        }
+    }
+}
+
 // ---- the close-processes page ----------------------------------------------------------------------------
 
 TEST_F(ProcessPages, CloseProcessesGivesOneOperationPerPageRunAndStartsEmptyAgain)

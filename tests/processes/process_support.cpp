@@ -137,4 +137,16 @@ void AddTypedName(drv::Ui& ui, HWND page, const std::wstring& text)
     EndEditor(ui, page, VK_RETURN);
 }
 
+void PressAltKey(drv::Ui& ui, HWND target, UINT virtualKey)
+{
+    // Bit 29 of a system key message: Alt is down.
+    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+    if (!::PostMessageW(target, WM_SYSKEYDOWN, virtualKey, 1 | scan | (1LL << 29)) ||
+        !::PostMessageW(target, WM_SYSKEYUP, virtualKey, 1 | scan | (1LL << 29) | (1LL << 30) | (1LL << 31)))
+        throw drv::DriverError("the window for Alt is gone");
+    // The loop translates the key into its system character, which the sheet takes as a mnemonic.
+    ui.Settle();
+    ui.Settle();
+}
+
 } // namespace proctest

@@ -46,5 +46,7 @@ void EndEditor(drv::Ui& ui, HWND page, UINT key);
 void SelectOnlyRow(drv::Ui& ui, HWND page, int row);
 // "+": a new row with its editor open; then the text and Enter.
 void AddTypedName(drv::Ui& ui, HWND page, const std::wstring& text);
+// Alt and a letter, as the keyboard sends them to the focused window: the sheet's mnemonics see them.
+void PressAltKey(drv::Ui& ui, HWND target, UINT virtualKey);
 
 } // namespace proctest

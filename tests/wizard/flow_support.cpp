@@ -75,6 +75,7 @@ void WizardTest::SetUp()
     ASSERT_NE(nullptr, library_) << "loading the edition's library";
     // The wizard class of this exe takes its templates and texts from the edition's library, and hosts the
     // editor controls as the library's application object does.
+    previousLibrary_ = fw::LibraryModule();
     fw::SetLibraryModule(library_);
     AfxEnableControlContainer();
     ASSERT_EQ(S_OK, pointing_.CoCreateInstance(L"HostStandins.Pointing", nullptr, CLSCTX_INPROC_SERVER));
@@ -87,6 +88,7 @@ void WizardTest::TearDown()
     if (pointing_) pointing_->Reset();
     pointing_.Release();
     CloseStandinSession(script_, rack_, repository_);
+    if (previousLibrary_) fw::SetLibraryModule(previousLibrary_);
     ::CoUninitialize();
 }
 

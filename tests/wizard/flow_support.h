@@ -66,6 +66,8 @@ protected:
     void Fail(const wchar_t* method, HRESULT failure, long count = -1);
 
     HMODULE library_ = nullptr;
+    // The library module before the test, put back after it: no later test reads texts through this one.
+    HINSTANCE previousLibrary_ = nullptr;
     CComPtr<IHostScript> script_;
     CComPtr<IStandinPointing> pointing_;
     CComPtr<IObjectRack> rack_;

@@ -549,7 +549,14 @@ TEST_F(ButtonPicking, AFailedOrMissingPickChangesNothing)
             Cancel(ui, sheet);
         });
         EXPECT_EQ(IDCANCEL, result);
-        EXPECT_TRUE(boxes.texts.empty());
+        // Edition 8's recorder answers a point with nothing under it by S_FALSE without objects: a query that
+        // succeeded, so its tester is told there are no buttons. The other editions' cancelled pick tells
+        // nothing.
+        if (edition::kIs8 && c.pickNothing) {
+            EXPECT_EQ(std::vector<std::wstring>{LoadText(IDS_WIZ_NO_BUTTONS)}, boxes.texts);
+        } else {
+            EXPECT_TRUE(boxes.texts.empty());
+        }
     }
 }
 

@@ -59,13 +59,16 @@ void LibraryResources::SetUp()
     oleReady_ = true;
     library_ = ::LoadLibraryW(MENDPANE_DLL);
     ASSERT_NE(nullptr, library_) << "the edition's library did not load";
-    previous_ = fw::ResourceHandle();
-    fw::SetResourceHandle(library_);
+    resources_ = std::make_unique<fw::CModuleStateScope>(library_);
+    previousLibrary_ = fw::LibraryModule();
+    fw::SetLibraryModule(library_);
 }
 
 void LibraryResources::TearDown()
 {
-    fw::SetResourceHandle(previous_);
+    // Nothing of this test's library stays behind for the next test to rely on.
+    if (previousLibrary_) fw::SetLibraryModule(previousLibrary_);
+    resources_.reset();
     if (library_) ::FreeLibrary(library_);
     if (oleReady_) ::OleUninitialize();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
+#include "core/ModuleState.h"
 
 namespace opstest {
 
@@ -24,13 +26,16 @@ std::string Narrow(const std::wstring& text);
 std::vector<DWORD> ReadKeyEvents(SAFEARRAY* array);
 
 // Loads the edition's library for its resources (templates, strings, icons) and makes it the resource
-// module of the pages a test builds itself.
+// module of the pages a test builds itself, and the library module whose state the pages switch to (and
+// every thread reads texts from, the driver's included), until the test ends.
 class LibraryResources : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
     HMODULE library_ = nullptr;
-    HINSTANCE previous_ = nullptr;
+    // Puts the thread's resource module back as it was, whatever it was.
+    std::unique_ptr<fw::CModuleStateScope> resources_;
+    HINSTANCE previousLibrary_ = nullptr;
     bool oleReady_ = false;
 };
 

@@ -148,6 +148,7 @@ TEST_F(FunctionPage, NewFunctionNamesAreChecked)
         {"a keyword", L"Loop", nullptr, false},
         {"the text declares another name", L"Cleanup", L"Function Other(Object)\rEnd Function", false},
         {"the text declares no function", L"Cleanup", L"Sub Cleanup(Object)\rEnd Sub", false},
+        {"a Sub of the library in another case", L"helper", nullptr, false},
         {"margins are dropped", L"  Cleanup  ", nullptr, true},
     };
     const std::wstring path = WriteLibrary(L"helpers.vbs", kLibraryText);
@@ -185,6 +186,56 @@ TEST_F(FunctionPage, NewFunctionNamesAreChecked)
             EXPECT_TRUE(ops.sheet.m_newFunctions.empty());
         }
     }
+}
+
+// A new function's text must be one the library can still be read with: a text the parser refuses, or one
+// that brings further procedures along, is refused with a message that says so, and nothing is kept; the
+// corrected text goes on.
+TEST_F(FunctionPage, NewFunctionTextIsParsedBeforeItIsKept)
+{
+    Answer(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK))); // the boxes this test means are answered OK
+    struct Case {
+        const char* what;
+        const wchar_t* text;
+        std::wstring message;
+    } cases[] = {
+        {"no End Function", L"Function Cleanup(Object)\r  Object.Close\r", LoadText(IDS_WIZ_FUNC_TEXT_NOT_PARSED)},
+        {"the wrong End", L"Function Cleanup(Object)\rEnd Sub\r", LoadText(IDS_WIZ_FUNC_TEXT_NOT_PARSED)},
+        {"a Sub along with it", L"Function Cleanup(Object)\rEnd Function\rSub Extra()\rEnd Sub\r",
+         Format(IDS_WIZ_FUNC_TEXT_OTHER_PROCEDURES, L"Cleanup")},
+        {"a second function", L"Function Cleanup(Object)\rEnd Function\rFunction CloseDialog(Object)\rEnd Function\r",
+         Format(IDS_WIZ_FUNC_TEXT_OTHER_PROCEDURES, L"Cleanup")},
+    };
+    const std::wstring path = WriteLibrary(L"helpers.vbs", kLibraryText);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script_->ClearCallLog();
+        std::vector<std::wstring> boxesAfterRefusal;
+        FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
+        Prepare(ops, 0);
+        Run(ops, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
+            HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+            OpenByEnter(ui, page, path);
+            ui.Click(page, IDC_WIZ_FUNC_DEFINE);
+            ui.Type(page, IDC_WIZ_FUNC_NAME, L"Cleanup");
+            ui.Type(page, IDC_WIZ_FUNC_TEXT, c.text);
+            ui.PressWizardButton(sheet, ID_WIZNEXT);
+            ui.Settle();
+            ui.ExpectEq(ui.CurrentPageId(sheet), IDD_WIZ_OPERATION_FUNC, "the page stays");
+            boxesAfterRefusal = HostBoxes();
+            ui.Expect(ops.sheet.m_operations.empty() && ops.sheet.m_newFunctions.empty(), "nothing is kept");
+            ui.Type(page, IDC_WIZ_FUNC_TEXT, L"Function Cleanup(Object)\r  Object.Close\rEnd Function\r");
+            Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+            ui.PostWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(std::vector<std::wstring>{c.message}, boxesAfterRefusal);
+        EXPECT_EQ(std::vector<std::wstring>{c.message}, HostBoxes()) << "the corrected text is taken silently";
+        ASSERT_EQ(1u, ops.sheet.m_operations.size());
+        ASSERT_EQ(1u, ops.sheet.m_newFunctions.size());
+        EXPECT_EQ(L"Cleanup", ops.sheet.m_newFunctions.begin()->first.second);
+    }
+    EXPECT_EQ(std::string(kLibraryText), ReadFile(path)) << "nothing reached the library";
 }
 
 // A library that cannot be locked for writing lists its functions but takes no new one; the tester is told

@@ -127,6 +127,24 @@ TEST(FunctionText, DeclaredNames)
     }
 }
 
+// Every Function and Sub a text declares, in order, whatever its modifiers, parameters and letter case; a
+// comment, a longer word and an End line declare nothing.
+TEST(FunctionText, DeclaredProcedures)
+{
+    const std::wstring text = L"' Function Commented(Object)\r\n"
+                              L"Function CloseDialog(Object)\r\nEnd Function\r\n"
+                              L"  sub  helper\nEnd Sub\n"
+                              L"Private Default Function\tMain(a, b)\r\n"
+                              L"Dim Functional\r\n"
+                              L"Public Sub Quit";
+    EXPECT_EQ((std::vector<std::wstring>{L"CloseDialog", L"helper", L"Main", L"Quit"}), funclib::DeclaredProcedures(text));
+    EXPECT_TRUE(funclib::DeclaresProcedure(text, L"HELPER"));
+    EXPECT_FALSE(funclib::DeclaresProcedure(text, L"Commented"));
+    EXPECT_FALSE(funclib::DeclaresProcedure(text, L"Functional"));
+    EXPECT_FALSE(funclib::DeclaresProcedure(text, L""));
+    EXPECT_TRUE(funclib::DeclaredProcedures(L"").empty());
+}
+
 TEST(FunctionText, ScriptIdentifiers)
 {
     struct Case {

@@ -24,3 +24,6 @@
 #define IDS_WIZ_FUNC_NOT_A_LIBRARY 96       // "The file you specified is not a valid library file."
 #define IDS_WIZ_FUNC_SELECT_ONLY 191        // "Therefore, you can select an existing function ..."
 #define IDS_WIZ_FUNC_PROTOTYPE 1186         // "Function prototype"
+// A new function's text the library could not be read with once it is added.
+#define IDS_WIZ_FUNC_TEXT_NOT_PARSED 2261   // the parser refuses the text
+#define IDS_WIZ_FUNC_TEXT_OTHER_PROCEDURES 2262 // the text declares more than the one function (its name)

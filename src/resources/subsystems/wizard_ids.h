@@ -136,3 +136,5 @@
 #define IDS_WIZ_NO_BUTTONS 103
 #define IDS_WIZ_INVALID_SCENARIO_NAME 2201
 #define IDS_WIZ_FUNCTION_NOT_WRITTEN 2202
+// The trigger now calls its functions with other arguments: the function calls made for the old one went.
+#define IDS_WIZ_FUNCTION_CALLS_DROPPED 2263
