@@ -12,12 +12,6 @@ constexpr wchar_t kProviderList[] = L"FRAME_PropProviderSettings";
 constexpr wchar_t kSpecifierProgId[] = L"Orrin.RecoveryPPSpecifier";
 constexpr wchar_t kManagerProgId[] = L"Orrin.RecoveryDlg";
 
-// Only the add-in's own group carries its command; the standard group (null) and every other are not its.
-bool IsOwnGroup(const GUID* group)
-{
-    return group && ::IsEqualGUID(*group, CGID_RecoveryAddin);
-}
-
 HINSTANCE ResourceInstance()
 {
     CComModule* module = CComModule::Current();
@@ -104,30 +98,24 @@ STDMETHODIMP CMendpaneAddin::get_Name(VARIANT* pVal)
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CMendpaneAddin::QueryStatus(const GUID* pguidCmdGroup, ULONG cCmds, OLECMD prgCmds[], OLECMDTEXT* pCmdText)
+STDMETHODIMP CMendpaneAddin::QueryStatus(const GUID*, ULONG cCmds, OLECMD prgCmds[], OLECMDTEXT*)
 {
-    if (!prgCmds && cCmds > 0)
+    // The add-in manager asks for its one command as the first entry, through whatever group it holds;
+    // the group, the other entries and the text are not the add-in's to answer.
+    if (cCmds == 0)
+        return S_OK;
+    if (!prgCmds)
         return E_POINTER;
-    if (!IsOwnGroup(pguidCmdGroup))
-        return OLECMDERR_E_UNKNOWNGROUP;
-    for (ULONG i = 0; i < cCmds; ++i) {
-        if (prgCmds[i].cmdID == ID_RECOVERY_MANAGER)
-            prgCmds[i].cmdf |= OLECMDF_SUPPORTED | OLECMDF_ENABLED;
-        else
-            prgCmds[i].cmdf = 0; // not one of the add-in's commands
-    }
-    // The host has the command's text from SetCommandText; there is none to give here.
-    if (pCmdText)
-        pCmdText->cwActual = 0;
+    if (prgCmds[0].cmdID == ID_RECOVERY_MANAGER)
+        prgCmds[0].cmdf |= OLECMDF_SUPPORTED | OLECMDF_ENABLED;
     return S_OK;
 }
 
-STDMETHODIMP CMendpaneAddin::Exec(const GUID* pguidCmdGroup, DWORD nCmdID, DWORD, VARIANT*, VARIANT*)
+STDMETHODIMP CMendpaneAddin::Exec(const GUID*, DWORD nCmdID, DWORD, VARIANT*, VARIANT*)
 {
-    if (!IsOwnGroup(pguidCmdGroup))
-        return OLECMDERR_E_UNKNOWNGROUP;
+    // Any group reaches the command; other commands are not the add-in's and change nothing.
     if (nCmdID != ID_RECOVERY_MANAGER)
-        return OLECMDERR_E_NOTSUPPORTED;
+        return S_OK;
     // The manager tells its own failures; a manager that cannot be opened leaves nothing to tell.
     fw::ComGuard([&] {
         ShowRecoveryManager();

@@ -410,11 +410,11 @@ TEST(Addin, AnswersForItsOwnCommandOnly)
     const std::vector<CommandCase> cases = {
         {"own command", &CGID_RecoveryAddin, ID_RECOVERY_MANAGER, S_OK, S_OK,
          0x80 | OLECMDF_SUPPORTED | OLECMDF_ENABLED, 1},
-        {"other command", &CGID_RecoveryAddin, ID_RECOVERY_MANAGER + 1, OLECMDERR_E_NOTSUPPORTED, S_OK, 0, 0},
-        {"command 0", &CGID_RecoveryAddin, 0, OLECMDERR_E_NOTSUPPORTED, S_OK, 0, 0},
-        {"standard group", nullptr, ID_RECOVERY_MANAGER, OLECMDERR_E_UNKNOWNGROUP, OLECMDERR_E_UNKNOWNGROUP, 0x80, 0},
-        {"other group", &otherGroup, ID_RECOVERY_MANAGER, OLECMDERR_E_UNKNOWNGROUP, OLECMDERR_E_UNKNOWNGROUP, 0x80,
-         0},
+        {"other command", &CGID_RecoveryAddin, ID_RECOVERY_MANAGER + 1, S_OK, S_OK, 0x80, 0},
+        {"command 0", &CGID_RecoveryAddin, 0, S_OK, S_OK, 0x80, 0},
+        {"standard group", nullptr, ID_RECOVERY_MANAGER, S_OK, S_OK, 0x80 | OLECMDF_SUPPORTED | OLECMDF_ENABLED, 1},
+        {"other group", &otherGroup, ID_RECOVERY_MANAGER, S_OK, S_OK, 0x80 | OLECMDF_SUPPORTED | OLECMDF_ENABLED, 1},
+        {"other group, other command", &otherGroup, 7, S_OK, S_OK, 0x80, 0},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,7 +426,7 @@ TEST(Addin, AnswersForItsOwnCommandOnly)
         EXPECT_EQ(command.cmdf, c.flags);
     }
 
-    // Every entry of the array is answered; the text says nothing.
+    // Only the first entry is looked at; the text is left as it came.
     OLECMD commands[] = {{ID_RECOVERY_MANAGER + 1, 0x80}, {ID_RECOVERY_MANAGER, 0}, {5, OLECMDF_ENABLED}};
     struct {
         OLECMDTEXT header;
@@ -436,10 +436,14 @@ TEST(Addin, AnswersForItsOwnCommandOnly)
     text.header.cwBuf = 16;
     text.header.cwActual = 99;
     EXPECT_EQ(target->QueryStatus(&CGID_RecoveryAddin, 3, commands, &text.header), S_OK);
-    EXPECT_EQ(commands[0].cmdf, 0u);
-    EXPECT_EQ(commands[1].cmdf, static_cast<DWORD>(OLECMDF_SUPPORTED | OLECMDF_ENABLED));
-    EXPECT_EQ(commands[2].cmdf, 0u);
-    EXPECT_EQ(text.header.cwActual, 0u);
+    EXPECT_EQ(commands[0].cmdf, 0x80u);
+    EXPECT_EQ(commands[1].cmdf, 0u);
+    EXPECT_EQ(commands[2].cmdf, static_cast<DWORD>(OLECMDF_ENABLED));
+    EXPECT_EQ(text.header.cwActual, 99u);
+    OLECMD first[] = {{ID_RECOVERY_MANAGER, 0}, {ID_RECOVERY_MANAGER + 1, 0x80}};
+    EXPECT_EQ(target->QueryStatus(&CGID_RecoveryAddin, 2, first, nullptr), S_OK);
+    EXPECT_EQ(first[0].cmdf, static_cast<DWORD>(OLECMDF_SUPPORTED | OLECMDF_ENABLED));
+    EXPECT_EQ(first[1].cmdf, 0x80u);
     // An array that is not there is not read.
     EXPECT_EQ(target->QueryStatus(&CGID_RecoveryAddin, 1, nullptr, nullptr), E_POINTER);
     EXPECT_EQ(target->QueryStatus(&CGID_RecoveryAddin, 0, nullptr, nullptr), S_OK);
