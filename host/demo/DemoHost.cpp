@@ -187,10 +187,10 @@ size_t SeedUsedHost(IObjectRack* rack, const std::wstring& demoFile)
     if (!recovery) return 0;
     CComVariant recent(demoFile.c_str());
     const bool listed = SUCCEEDED(recovery->SetValue(CComBSTR(L""), CComBSTR(L"RecoveryManagerMRU"), &recent, 1, 0, 0, 3, 0));
-    // The test's list under its name in every edition (edition 8 reads the older key).
-    CComVariant list((demoFile + L"|Error pop-up|1|1*").c_str());
+    // The test's list as every edition keeps it (edition 8: the older key and the older form with ";").
+    CComVariant list((demoFile + L"|Error pop-up|1|1*").c_str()), olderList((demoFile + L";Error pop-up;1;1*").c_str());
     recovery->SetValue(CComBSTR(L""), CComBSTR(L"RunTimeRecoveryScenarios"), &list, 0, 1, 0, 3, 0);
-    recovery->SetValue(CComBSTR(L""), CComBSTR(L"RecoveryScenarios"), &list, 0, 1, 0, 3, 0);
+    recovery->SetValue(CComBSTR(L""), CComBSTR(L"RecoveryScenarios"), &olderList, 0, 1, 0, 3, 0);
     return listed ? 1 : 0;
 }
 

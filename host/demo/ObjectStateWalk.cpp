@@ -11,6 +11,7 @@
 #include "ObjectStandinScript.h"
 #include "PageNames.h"
 #include "PictureFolder.h"
+#include "WizardStandinScript.h"
 #include "WizardWalk.h"
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
@@ -287,6 +288,14 @@ bool RunObjectStateDemo(IHostScript* script, IObjectRack* rack, PictureFolder& p
     button->SetProperty(CComBSTR(L"x"), CComVariant(42L), 0x40, 0);
     script->SetPickedObject(button);
     controls->QueueChoice(3);
+    // Edition 8 points through the host's pointer component: the tester clicks in the main window.
+    CComPtr<IStandinPointing> pointing;
+    if (SUCCEEDED(pointing.CoCreateInstance(CLSID_StandinPointing, nullptr, CLSCTX_INPROC_SERVER))) {
+        RECT r{};
+        GetWindowRect(mainWindow, &r);
+        pointing->Reset();
+        pointing->QueuePick((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
+    }
 
     HRESULT hr = E_FAIL;
     bool stored = false;
@@ -353,5 +362,6 @@ bool RunObjectStateDemo(IHostScript* script, IObjectRack* rack, PictureFolder& p
     KillTimer(nullptr, timer);
     g_viewer = nullptr;
     controls->Reset();
+    if (pointing) pointing->Reset();
     return finished;
 }

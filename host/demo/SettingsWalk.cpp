@@ -209,10 +209,11 @@ SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFi
     const size_t slash = demoFile.find_last_of(L'\\');
     const std::wstring missing = demoFile.substr(0, slash + 1) + L"Retired.wkz";
     CComVariant list((demoFile + L"|Error pop-up|1|1*" + missing + L"|Old dialog|1|1*").c_str());
+    CComVariant olderList((demoFile + L";Error pop-up;1;1*" + missing + L";Old dialog;1;1*").c_str());
     CComVariant enabled(1L);
-    // The test's list under its name in every edition (edition 8 reads the older key).
+    // The test's list as every edition keeps it (edition 8: the older key and the older form with ";").
     item->SetValue(CComBSTR(L""), CComBSTR(L"RunTimeRecoveryScenarios"), &list, 0, 1, 0, 3, 0);
-    item->SetValue(CComBSTR(L""), CComBSTR(L"RecoveryScenarios"), &list, 0, 1, 0, 3, 0);
+    item->SetValue(CComBSTR(L""), CComBSTR(L"RecoveryScenarios"), &olderList, 0, 1, 0, 3, 0);
     item->SetValue(CComBSTR(L""), CComBSTR(L"Enabled"), &enabled, 0, 1, 0, 3, 0);
 
     // The add dialog's Browse gets the demo file from the host's file dialog without a person.
@@ -239,10 +240,14 @@ SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFi
     if (script) script->SetAnswer(CComBSTR(L"FileDialog.Interactive"), CComVariant(1L));
 
     // The list the page wrote: under the key of the edition that ran (the other keeps what was seeded).
-    for (const wchar_t* key : {L"RunTimeRecoveryScenarios", L"RecoveryScenarios"}) {
+    const struct {
+        const wchar_t* key;
+        const VARIANT& seeded;
+    } keys[] = {{L"RunTimeRecoveryScenarios", list}, {L"RecoveryScenarios", olderList}};
+    for (const auto& k : keys) {
         CComVariant written;
-        if (SUCCEEDED(item->GetValue(CComBSTR(L""), CComBSTR(key), &written, 0, 0)) && written.vt == VT_BSTR && written.bstrVal &&
-            list.bstrVal && std::wcscmp(written.bstrVal, list.bstrVal) != 0)
+        if (SUCCEEDED(item->GetValue(CComBSTR(L""), CComBSTR(k.key), &written, 0, 0)) && written.vt == VT_BSTR &&
+            written.bstrVal && std::wcscmp(written.bstrVal, k.seeded.bstrVal) != 0)
             result.list = written.bstrVal;
     }
     return result;
