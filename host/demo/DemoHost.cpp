@@ -6,10 +6,11 @@
 //
 // Without --object a person gets the Recovery Scenario Manager (in edition 8 through the add-in's menu
 // command), then the Test Settings sheet with the Recovery tab. With --object each class named is opened
-// alone, as the host opens it. With --screenshots nobody is at the screen: the run is unattended, every
-// window is pictured into the folder and closed, and without --object the demo walks the manager, the
-// wizard's roads, the properties viewer and the Recovery tab on its own. The exit code is 0 when
-// everything opened and ended as it should.
+// alone, as the host opens it. With --screenshots, or without a display, nobody is at the screen: the run
+// is unattended, every window is pictured into the folder (without --screenshots: "demo-shots" in the
+// current folder) and closed, and without --object the demo walks the manager, the wizard's roads, the
+// properties viewer and the Recovery tab on its own. The exit code is 0 when everything opened and ended as
+// it should.
 #include <windows.h>
 #include <objbase.h>
 #include <cstdio>
@@ -169,6 +170,8 @@ void WriteDemoScenarioFile(IObjectRack* rack, const std::wstring& path)
 // how many recent files the manager lists.
 size_t SeedUsedHost(IObjectRack* rack, const std::wstring& demoFile)
 {
+    // What earlier runs left (a dialog writes its recent files back when it closes) goes first.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRegistryPath);
     const std::wstring key = std::wstring(kRegistryPath) + L"\\ReplayRecovery";
     HKEY settings = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &settings, nullptr) ==
@@ -357,6 +360,19 @@ int RunDemo(const Options& options)
     return code;
 }
 
+// Whether a person can see the demo's windows: there is a display, and Wine does not draw them with its null
+// display driver (as in the test prefixes).
+bool PersonCanSee()
+{
+    wchar_t display[64] = L"";
+    if (!GetEnvironmentVariableW(L"DISPLAY", display, 64) || !display[0]) return false;
+    wchar_t driver[64] = L"";
+    DWORD size = sizeof(driver);
+    return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers", L"Graphics", RRF_RT_REG_SZ, nullptr, driver, &size) !=
+               ERROR_SUCCESS ||
+           _wcsicmp(driver, L"null") != 0;
+}
+
 // An unattended run must end: a window nobody can close would otherwise hold the demo forever.
 DWORD WINAPI Watchdog(LPVOID)
 {
@@ -383,6 +399,13 @@ int wmain(int argc, wchar_t** argv)
     SetUnhandledExceptionFilter(&OnUnhandledException);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     Options options = ReadOptions(argc, argv);
+    if (options.screenshots.empty() && !PersonCanSee()) {
+        // Nobody could answer a window: the run goes unattended, its pictures beside the current folder.
+        wchar_t folder[MAX_PATH] = L"";
+        GetCurrentDirectoryW(MAX_PATH, folder);
+        options.screenshots = std::wstring(folder) + L"\\demo-shots";
+        Report(L"demo host: no display to show the windows on; running unattended\n");
+    }
     g_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE watchdog = options.screenshots.empty() ? nullptr : CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kNoHost;

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <cwctype>
+#include <memory>
 
 #include "AddinWalk.h"
 #include "DemoCalls.h"
@@ -356,6 +357,11 @@ bool OpenObject(DemoSession& session, const std::wstring& progId)
         if (camera) camera->Stop();
     }
     bool ok = hr == S_OK || hr == S_FALSE;
+    if (unattended && name == L"Orrin.RecoveryAddDlg" && hr != S_OK) {
+        // Unattended, the add dialog is confirmed with the most recent file's scenarios.
+        Report(L"%ls: the dialog was not confirmed with a scenario of the most recent file\n", name.c_str());
+        ok = false;
+    }
     if (unattended) {
         const size_t taken = session.pictures->Saved().size() - picturesBefore;
         const size_t failed = session.pictures->Failed().size() - failedBefore;
