@@ -35,7 +35,7 @@ void Type(HWND page, int id, const wchar_t* text)
 
 } // namespace
 
-CrashWalk::CrashWalk(std::wstring folder, HWND mainWindow) : WizardWalk(std::move(folder), mainWindow, L"crash") {}
+CrashWalk::CrashWalk(PictureFolder& pictures, HWND mainWindow) : WizardWalk(pictures, mainWindow, L"wizard-crash") {}
 
 bool CrashWalk::Fill(HWND page, int pageId)
 {

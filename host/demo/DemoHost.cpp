@@ -1,35 +1,58 @@
 // The demo host: does what the host does with Mendpane. It starts the host's stand-ins, fills an object
 // rack, creates Mendpane's objects by ProgID, hands each the rack and calls its modal method, then says
-// plainly what came back. With --screenshots <folder> it runs unattended: every window shown is saved
-// as a picture and closed.
+// plainly what came back.
+//
+//   demo_host [--screenshots <folder>] [--object <ProgID>]...
+//
+// Without --object a person gets the Recovery Scenario Manager (in edition 8 through the add-in's menu
+// command), then the Test Settings sheet with the Recovery tab. With --object each class named is opened
+// alone, as the host opens it. With --screenshots, or without a display, nobody is at the screen: the run
+// is unattended, every window is pictured into the folder (without --screenshots: "demo-shots" in the
+// current folder) and closed, and without --object the demo walks the manager, the wizard's roads, the
+// properties viewer and the Recovery tab on its own. The exit code is 0 when everything opened and ended as
+// it should.
 #include <windows.h>
 #include <objbase.h>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 #include "AddinWalk.h"
-#include "DialogCamera.h"
+#include "CrashWalk.h"
+#include "DemoCalls.h"
 #include "HostContracts.h"
 #include "ManagerWalk.h"
+#include "ObjectOpener.h"
 #include "ObjectStateWalk.h"
-#include "CrashWalk.h"
-#include "WizardWalk.h"
+#include "PictureFolder.h"
 #include "SettingsWalk.h"
 #include "StandinScript.h"
+#include "WizardWalk.h"
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
 #include "com/ComVariant.h"
 
+using demo::Report;
+
 namespace {
 
 const wchar_t kMainClass[] = L"MendpaneDemoHost";
+const wchar_t kRegistryPath[] = L"Software\\Vestrel\\Workbench\\DemoTest";
 HANDLE g_done = nullptr;
+
+// Exit codes.
+constexpr int kWorked = 0;
+constexpr int kFailed = 1;       // an object did not open or ended with a failure
+constexpr int kNoHost = 2;       // the demo host could not set itself up
+constexpr int kTimedOut = 3;     // an unattended run that did not end
+constexpr int kWalkStopped = 4;  // an unattended walk did not get to its end
+constexpr int kCrashed = 5;      // an exception nobody handled
 
 struct Options {
     std::wstring screenshots;
     std::vector<std::wstring> objects;
+    std::vector<std::wstring> unknown;
 };
 
 Options ReadOptions(int argc, wchar_t** argv)
@@ -40,45 +63,44 @@ Options ReadOptions(int argc, wchar_t** argv)
             options.screenshots = argv[++i];
         else if (std::wcscmp(argv[i], L"--object") == 0 && i + 1 < argc)
             options.objects.push_back(argv[++i]);
-    }
-    // What the host does first: it opens the Recovery Scenario Manager.
-    if (options.objects.empty()) {
-        options.objects.push_back(L"Orrin.RecoveryDlg");
-        // Unattended, the wizard then runs on its own along the main road and the crash road.
-        if (!options.screenshots.empty()) {
-            options.objects.push_back(L"Orrin.RecoveryWizard");
-            options.objects.push_back(L"Orrin.RecoveryWizard");
-        }
+        else
+            options.unknown.push_back(argv[i]);
     }
     return options;
 }
 
-const wchar_t* HresultName(HRESULT hr)
-{
-    switch (hr) {
-    case S_OK: return L"S_OK";
-    case S_FALSE: return L"S_FALSE";
-    case E_NOTIMPL: return L"E_NOTIMPL";
-    case E_FAIL: return L"E_FAIL";
-    case E_NOINTERFACE: return L"E_NOINTERFACE";
-    case E_INVALIDARG: return L"E_INVALIDARG";
-    case REGDB_E_CLASSNOTREG: return L"REGDB_E_CLASSNOTREG";
-    case CO_E_CLASSSTRING: return L"CO_E_CLASSSTRING";
-    default: return L"";
-    }
-}
+// Windows keeps a window's owned windows above it. Under Wine the host's window can end up above the dialogs
+// it owns when it is brought to the front (as the wizard does after pointing), with no message that says
+// so: the main window looks a few times a second and puts its dialogs back above it, keeping their order.
+constexpr UINT_PTR kOwnedOrderTimer = 0x4F52;
 
-void Report(const wchar_t* format, ...)
+void KeepOwnedWindowsAbove(HWND owner)
 {
-    va_list args;
-    va_start(args, format);
-    vfwprintf(stdout, format, args);
-    va_end(args);
-    fflush(stdout);
+    std::vector<HWND> owned; // visible windows the owner owns, top first
+    bool below = false;      // one of them lies under the owner
+    bool ownerSeen = false;
+    int steps = 0;
+    for (HWND window = GetTopWindow(nullptr); window && steps < 4096; window = GetWindow(window, GW_HWNDNEXT), ++steps) {
+        if (window == owner) ownerSeen = true;
+        if (window == owner || !IsWindowVisible(window)) continue;
+        for (HWND up = GetWindow(window, GW_OWNER); up; up = GetWindow(up, GW_OWNER))
+            if (up == owner) {
+                owned.push_back(window);
+                below = below || ownerSeen;
+                break;
+            }
+    }
+    if (!below) return;
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_TIMER && wParam == kOwnedOrderTimer) {
+        KeepOwnedWindowsAbove(window);
+        return 0;
+    }
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
@@ -105,94 +127,9 @@ HWND CreateMainWindow()
     if (window) {
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
+        SetTimer(window, kOwnedOrderTimer, 100, nullptr);
     }
     return window;
-}
-
-// Calls a method of the object's dual interface through its method-table slot, found in the library's
-// type information. (Calling through IDispatch::Invoke would lose S_FALSE, which tells a cancel.)
-HRESULT CallBySlot(IUnknown* object, const wchar_t* name, INVOKEKIND kind, IUnknown* argument)
-{
-    CComQIPtr<IDispatch> dispatch(object);
-    if (!dispatch) return E_NOINTERFACE;
-    CComPtr<ITypeInfo> info;
-    HRESULT hr = dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info);
-    if (FAILED(hr)) return hr;
-    // A dual interface's dispatch part leads to its method-table part.
-    HREFTYPE ref = 0;
-    CComPtr<ITypeInfo> vtableInfo;
-    if (SUCCEEDED(info->GetRefTypeOfImplType(-1, &ref)) && SUCCEEDED(info->GetRefTypeInfo(ref, &vtableInfo)))
-        info = vtableInfo;
-    TYPEATTR* attributes = nullptr;
-    hr = info->GetTypeAttr(&attributes);
-    if (FAILED(hr)) return hr;
-    IID iid = attributes->guid;
-    WORD functions = attributes->cFuncs;
-    info->ReleaseTypeAttr(attributes);
-    short slot = -1;
-    for (WORD i = 0; i < functions && slot < 0; ++i) {
-        FUNCDESC* function = nullptr;
-        if (FAILED(info->GetFuncDesc(i, &function))) continue;
-        CComBSTR functionName;
-        UINT count = 0;
-        info->GetNames(function->memid, &functionName, 1, &count);
-        if (function->invkind == kind && functionName == name) slot = function->oVft / sizeof(void*);
-        info->ReleaseFuncDesc(function);
-    }
-    if (slot < 0) return DISP_E_UNKNOWNNAME;
-    CComPtr<IUnknown> typed;
-    hr = object->QueryInterface(iid, reinterpret_cast<void**>(&typed));
-    if (FAILED(hr)) return hr;
-    void** table = *reinterpret_cast<void***>(typed.p);
-    if (kind == INVOKE_PROPERTYPUT)
-        return reinterpret_cast<HRESULT(STDMETHODCALLTYPE*)(IUnknown*, IUnknown*)>(table[slot])(typed, argument);
-    return reinterpret_cast<HRESULT(STDMETHODCALLTYPE*)(IUnknown*)>(table[slot])(typed);
-}
-
-std::wstring PropertyText(IUnknown* object, const wchar_t* name)
-{
-    CComQIPtr<IDispatch> dispatch(object);
-    DISPID id = 0;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    if (!dispatch || FAILED(dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return L"";
-    DISPPARAMS none = {};
-    CComVariant value;
-    if (FAILED(dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr)))
-        return L"";
-    return value.vt == VT_BSTR && value.bstrVal ? value.bstrVal : L"";
-}
-
-// An object-valued property read through IDispatch (null when there is none).
-CComPtr<IUnknown> PropertyObject(IUnknown* object, const wchar_t* name)
-{
-    CComQIPtr<IDispatch> dispatch(object);
-    DISPID id = 0;
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    if (!dispatch || FAILED(dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return nullptr;
-    DISPPARAMS none = {};
-    CComVariant value;
-    if (FAILED(dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr)))
-        return nullptr;
-    if ((value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH) || !value.punkVal) return nullptr;
-    return CComPtr<IUnknown>(value.punkVal);
-}
-
-void DescribeResult(const std::wstring& progId, HRESULT hr, IUnknown* object, bool unattended)
-{
-    Report(L"%ls: DoModal returned 0x%08lX %ls\n", progId.c_str(), static_cast<unsigned long>(hr), HresultName(hr));
-    if (hr == S_OK) {
-        std::wstring scenario = PropertyText(object, L"ScenarioName");
-        Report(L"  finished%ls%ls\n", scenario.empty() ? L"" : L"; new scenario: ", scenario.c_str());
-    } else if (hr == S_FALSE) {
-        Report(unattended ? L"  cancelled: the unattended demo closes each window once it is pictured\n"
-                          : L"  the user cancelled\n");
-    } else if (hr == E_NOTIMPL) {
-        Report(L"  its dialogs do not exist yet: nothing was shown\n");
-    } else if (hr == E_FAIL) {
-        Report(L"  it refused to run (no rack or no scenario file)\n");
-    } else {
-        Report(L"  it failed\n");
-    }
 }
 
 // A scenario file in the demo's test folder, so that a dialog that lists or opens files has one.
@@ -227,17 +164,146 @@ void WriteDemoScenarioFile(IObjectRack* rack, const std::wstring& path)
     repository->Save(CComBSTR(path.c_str()), 1);
 }
 
+// What a host that has been used holds: the demo file among the add dialog's recent scenario files (a
+// registry value of the host's settings key) and the manager's (a test setting), and the test's recovery
+// scenarios naming the file's scenario. Each run starts the demo's own settings from this state. Answers
+// how many recent files the manager lists.
+size_t SeedUsedHost(IObjectRack* rack, const std::wstring& demoFile)
+{
+    // What earlier runs left (a dialog writes its recent files back when it closes) goes first.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRegistryPath);
+    const std::wstring key = std::wstring(kRegistryPath) + L"\\ReplayRecovery";
+    HKEY settings = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &settings, nullptr) ==
+        ERROR_SUCCESS) {
+        RegSetValueExW(settings, L"RecoverySettingsMRU", 0, REG_SZ, reinterpret_cast<const BYTE*>(demoFile.c_str()),
+                       static_cast<DWORD>((demoFile.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(settings);
+    }
+    CComPtr<IUnknown> object;
+    GUID iid = IID_ITestOptions;
+    if (FAILED(rack->GetObject(CComBSTR(L"TestOptions"), &iid, &object)) || !object) return 0;
+    CComQIPtr<ITestOptions> options(object.p);
+    CComVariant name(L"ReplayRecovery"), item;
+    if (!options || FAILED(options->GetItem(&name, &item)) || item.vt != VT_DISPATCH) return 0;
+    CComQIPtr<ITestOptions> recovery(item.pdispVal);
+    if (!recovery) return 0;
+    CComVariant recent(demoFile.c_str());
+    const bool listed = SUCCEEDED(recovery->SetValue(CComBSTR(L""), CComBSTR(L"RecoveryManagerMRU"), &recent, 1, 0, 0, 3, 0));
+    // The test's list as every edition keeps it (edition 8: the older key and the older form with ";").
+    CComVariant list((demoFile + L"|Error pop-up|1|1*").c_str()), olderList((demoFile + L";Error pop-up;1;1*").c_str());
+    recovery->SetValue(CComBSTR(L""), CComBSTR(L"RunTimeRecoveryScenarios"), &list, 0, 1, 0, 3, 0);
+    recovery->SetValue(CComBSTR(L""), CComBSTR(L"RecoveryScenarios"), &olderList, 0, 1, 0, 3, 0);
+    return listed ? 1 : 0;
+}
+
+bool IsEdition8()
+{
+    CLSID clsid{};
+    return SUCCEEDED(CLSIDFromProgID(L"Orrin.MendpaneAddin", &clsid));
+}
+
+// The manager, walked through its commands (the wizard's road among them). In edition 8 it is opened as
+// that host opens it: through the add-in's menu command.
+bool WalkManager(DemoSession& session, const std::wstring& base, size_t recentFiles)
+{
+    const wchar_t* progId = L"Orrin.RecoveryDlg";
+    DemoAddin addin(session.rack);
+    CComPtr<IUnknown> manager;
+    if (!addin.Connected()) {
+        HRESULT hr = manager.CoCreateInstance(progId, nullptr, CLSCTX_ALL);
+        if (FAILED(hr)) {
+            Report(L"%ls: could not be created: 0x%08lX %ls\n", progId, static_cast<unsigned long>(hr), demo::HresultName(hr));
+            return false;
+        }
+        CComQIPtr<IObjectRackClient> client(manager.p);
+        if (client) client->SetRack(session.rack);
+    }
+    ManagerWalk walk(*session.pictures, session.mainWindow, session.script, base + L"\\Test\\Walk.wkz", recentFiles);
+    walk.Start();
+    demo::ActivateHost(session.mainWindow);
+    const HRESULT hr = addin.Connected() ? addin.ChooseManagerCommand() : demo::CallBySlot(manager, L"DoModal", INVOKE_FUNC, nullptr);
+    walk.Stop();
+    Report(L"%ls: walked the manager in %u picture(s) and %u wizard page(s)%ls\n", progId,
+           static_cast<unsigned>(walk.Saved().size()), static_cast<unsigned>(walk.WizardPictures()),
+           walk.Finished() ? L" to Close" : L"");
+    Report(L"%ls: DoModal returned 0x%08lX %ls\n", progId, static_cast<unsigned long>(hr), demo::HresultName(hr));
+    if (!walk.Finished()) Report(L"demo host: the manager walk stopped before Close\n");
+    return walk.Finished() && hr == S_OK;
+}
+
+// One of the wizard's roads, from a new scenario file to Finish; done only when Finish gave the scenario it
+// described, stored as the manager stores it.
+bool WalkWizard(DemoSession& session, WizardWalk& walk, const wchar_t* road)
+{
+    const wchar_t* progId = L"Orrin.RecoveryWizard";
+    CComPtr<IUnknown> wizard;
+    CComPtr<IRecoveryRepository> repository;
+    HRESULT hr = wizard.CoCreateInstance(progId, nullptr, CLSCTX_ALL);
+    if (FAILED(hr) || FAILED(repository.CoCreateInstance(L"Orrin.RecoveryRepository"))) {
+        Report(L"%ls: could not be created: 0x%08lX %ls\n", progId, static_cast<unsigned long>(hr), demo::HresultName(hr));
+        return false;
+    }
+    CComQIPtr<IObjectRackClient> client(wizard.p), repositoryClient(repository.p);
+    if (client) client->SetRack(session.rack);
+    if (repositoryClient) repositoryClient->SetRack(session.rack);
+    repository->Open(nullptr, 0);
+    demo::CallBySlot(wizard, L"Repository", INVOKE_PROPERTYPUT, repository);
+    walk.Start();
+    demo::ActivateHost(session.mainWindow);
+    hr = demo::CallBySlot(wizard, L"DoModal", INVOKE_FUNC, nullptr);
+    walk.Stop();
+    Report(L"%ls: walked %u page(s) of the wizard's %ls%ls\n", progId, static_cast<unsigned>(walk.Saved().size()), road,
+           walk.Finished() ? L" to Finish" : L"");
+    Report(L"%ls: DoModal returned 0x%08lX %ls\n", progId, static_cast<unsigned long>(hr), demo::HresultName(hr));
+    if (hr == S_OK) {
+        CComQIPtr<IRecoveryScenario> made(demo::PropertyObject(wizard, L"Scenario").p);
+        std::wstring name = demo::PropertyText(wizard, L"ScenarioName");
+        Report(L"  finished; new scenario: %ls\n", name.c_str());
+        if (made && !name.empty()) repository->AddScenario(made, CComBSTR(name.c_str()), 0);
+    }
+    long stored = 0;
+    repository->ScenarioExists(CComBSTR(walk.ScenarioName().c_str()), &stored);
+    std::wstring why;
+    if (!walk.Stall().empty())
+        why = walk.Stall();
+    else if (!walk.Finished())
+        why = L"it stopped before the last page";
+    else if (hr != S_OK)
+        why = L"Finish did not end the wizard with S_OK";
+    else if (!stored)
+        why = L"the scenario file holds no scenario \"" + walk.ScenarioName() + L"\"";
+    if (!why.empty()) Report(L"demo host: the wizard walk did not reach Finish with a stored scenario: %ls\n", why.c_str());
+    return why.empty();
+}
+
+// Unattended without --object: every dialog walked as a tester would, each state pictured.
+bool RunTour(DemoSession& session, const std::wstring& base, size_t recentFiles)
+{
+    bool done = WalkManager(session, base, recentFiles);
+    WizardWalk popupRoad(*session.pictures, session.mainWindow);
+    done = WalkWizard(session, popupRoad, L"pop-up road") && done;
+    CrashWalk crashRoad(*session.pictures, session.mainWindow);
+    done = WalkWizard(session, crashRoad, L"crash road") && done;
+    done = RunObjectStateDemo(session.script, session.rack, *session.pictures, session.mainWindow) && done;
+    done = DemoSettingsTab(session.rack, session.demoFile, *session.pictures, session.mainWindow) && done;
+    return done;
+}
+
 int RunDemo(const Options& options)
 {
+    for (const std::wstring& word : options.unknown)
+        Report(L"demo host: \"%ls\" is not understood (demo_host [--screenshots <folder>] [--object <ProgID>]...)\n", word.c_str());
+    if (!options.unknown.empty()) return kFailed;
     HWND mainWindow = CreateMainWindow();
     if (!mainWindow) {
         Report(L"demo host: no main window\n");
-        return 2;
+        return kNoHost;
     }
     CComPtr<IHostScript> script;
     if (FAILED(script.CoCreateInstance(L"HostStandins.Script", nullptr, CLSCTX_INPROC_SERVER))) {
         Report(L"demo host: the host stand-ins are not registered (HostStandins.dll)\n");
-        return 2;
+        return kNoHost;
     }
     script->Reset();
     wchar_t temp[MAX_PATH];
@@ -252,127 +318,59 @@ int RunDemo(const Options& options)
     script->SetAnswer(CComBSTR(L"FileDialog.Interactive"), CComVariant(1L));
     script->SetAnswer(CComBSTR(L"Test.Folder"), CComVariant((base + L"\\Test").c_str()));
     script->SetAnswer(CComBSTR(L"Repository.Root"), CComVariant((base + L"\\Repository").c_str()));
-    script->SetAnswer(CComBSTR(L"TestOptions.RegistryPath"), CComVariant(L"Software\\Vestrel\\Workbench\\DemoTest"));
+    script->SetAnswer(CComBSTR(L"TestOptions.RegistryPath"), CComVariant(kRegistryPath));
 
     CComPtr<IObjectRack> rack;
     if (FAILED(script->CreateRack(&rack))) {
         Report(L"demo host: could not fill the object rack\n");
-        return 2;
+        return kNoHost;
     }
     std::wstring demoFile = base + L"\\Test\\Demo.wkz";
     WriteDemoScenarioFile(rack, demoFile);
+    const size_t recentFiles = SeedUsedHost(rack, demoFile);
     Report(L"demo host: rack filled (TestOptions, RecordMgr, RACK_FILE_LOCATOR, Replay Recovery, ActiveFlow); "
            L"scenario file %ls\n", demoFile.c_str());
 
-    DialogCamera camera(options.screenshots, mainWindow, true);
-    if (!options.screenshots.empty()) {
-        CreateDirectoryW(options.screenshots.c_str(), nullptr);
-        camera.Start();
+    PictureFolder pictures(options.screenshots);
+    DemoSession session;
+    session.script = script;
+    session.rack = rack;
+    session.mainWindow = mainWindow;
+    session.demoFile = demoFile;
+    session.pictures = &pictures;
+    int code = kWorked;
+    if (!options.objects.empty()) {
+        for (const std::wstring& progId : options.objects)
+            if (!OpenObject(session, progId)) code = kFailed;
+    } else if (!pictures.Enabled()) {
+        // A person at the screen: what the host shows first, then its Test Settings sheet.
+        bool opened = OpenObject(session, IsEdition8() ? L"Orrin.MendpaneAddin" : L"Orrin.RecoveryDlg");
+        opened = OpenObject(session, L"Orrin.RecoveryPPSpecifier") && opened;
+        code = opened ? kWorked : kFailed;
+    } else {
+        code = RunTour(session, base, recentFiles) ? kWorked : kWalkStopped;
     }
-    bool shownAny = false;
-    bool walkFailed = false;
-    size_t walkedPictures = 0;
-    int wizardWalks = 0;
-    // A version-8 library brings its add-in: that host opens the manager from the add-in's menu command.
-    DemoAddin addin(rack);
-    for (const std::wstring& progId : options.objects) {
-        const bool viaAddin = progId == L"Orrin.RecoveryDlg" && addin.Connected();
-        CComPtr<IUnknown> object;
-        HRESULT hr = viaAddin ? S_OK : object.CoCreateInstance(progId.c_str(), nullptr, CLSCTX_ALL);
-        if (FAILED(hr)) {
-            Report(L"%ls: could not be created: 0x%08lX %ls (is Mendpane.dll registered?)\n", progId.c_str(),
-                   static_cast<unsigned long>(hr), HresultName(hr));
-            continue;
-        }
-        // The rack first, then the inputs, then the modal method: the order the host keeps.
-        CComQIPtr<IObjectRackClient> client(object.p);
-        if (client) client->SetRack(rack);
-        CComPtr<IRecoveryRepository> repository;
-        if (progId == L"Orrin.RecoveryWizard") {
-            if (SUCCEEDED(repository.CoCreateInstance(L"Orrin.RecoveryRepository"))) {
-                CComQIPtr<IObjectRackClient> repositoryClient(repository.p);
-                if (repositoryClient) repositoryClient->SetRack(rack);
-                repository->Open(nullptr, 0);
-                CallBySlot(object, L"Repository", INVOKE_PROPERTYPUT, repository);
-            }
-        }
-        // Unattended, the wizard is walked along its main road instead of being cancelled on its first stop.
-        std::unique_ptr<WizardWalk> walk;
-        if (progId == L"Orrin.RecoveryWizard" && !options.screenshots.empty()) {
-            camera.Stop();
-            if (wizardWalks++ == 0)
-                walk = std::make_unique<WizardWalk>(options.screenshots, mainWindow);
-            else
-                walk = std::make_unique<CrashWalk>(options.screenshots, mainWindow);
-            walk->Start();
-        }
-        // Unattended, the manager is walked through its commands (the wizard's road among them).
-        std::unique_ptr<ManagerWalk> managerWalk;
-        if (progId == L"Orrin.RecoveryDlg" && !options.screenshots.empty()) {
-            camera.Stop();
-            managerWalk = std::make_unique<ManagerWalk>(options.screenshots, mainWindow, script, base + L"\\Test\\Walk.wkz");
-            managerWalk->Start();
-        }
-        hr = viaAddin ? addin.ChooseManagerCommand() : CallBySlot(object, L"DoModal", INVOKE_FUNC, nullptr);
-        if (managerWalk) {
-            managerWalk->Stop();
-            walkedPictures += managerWalk->Saved().size() + managerWalk->WizardPictures();
-            Report(L"%ls: walked the manager in %u picture(s) and %u wizard page(s)%ls\n", progId.c_str(),
-                   static_cast<unsigned>(managerWalk->Saved().size()),
-                   static_cast<unsigned>(managerWalk->WizardPictures()),
-                   managerWalk->Finished() ? L" to Close" : L"");
-            for (const std::wstring& path : managerWalk->Failed())
-                Report(L"demo host: no picture could be saved as %ls\n", path.c_str());
-            camera.Start();
-        }
-        if (walk) {
-            walk->Stop();
-            walkedPictures += walk->Saved().size();
-            Report(L"%ls: walked %u page(s) of the wizard's main road%ls\n", progId.c_str(),
-                   static_cast<unsigned>(walk->Saved().size()), walk->Finished() ? L" to Finish" : L"");
-            for (const std::wstring& path : walk->Failed()) Report(L"demo host: no picture could be saved as %ls\n", path.c_str());
-            // The walk is done only when Finish gave the scenario it described, stored as the manager stores it.
-            if (hr == S_OK && repository) {
-                CComQIPtr<IRecoveryScenario> made(PropertyObject(object, L"Scenario").p);
-                std::wstring name = PropertyText(object, L"ScenarioName");
-                if (made && !name.empty()) repository->AddScenario(made, CComBSTR(name.c_str()), 0);
-            }
-            long stored = 0;
-            if (repository) repository->ScenarioExists(CComBSTR(walk->ScenarioName().c_str()), &stored);
-            std::wstring why;
-            if (!walk->Stall().empty())
-                why = walk->Stall();
-            else if (!walk->Finished())
-                why = L"it stopped before the last page";
-            else if (hr != S_OK)
-                why = L"Finish did not end the wizard with S_OK";
-            else if (!stored)
-                why = L"the scenario file holds no scenario \"" + walk->ScenarioName() + L"\"";
-            if (!why.empty()) {
-                Report(L"demo host: the wizard walk did not reach Finish with a stored scenario: %ls\n", why.c_str());
-                walkFailed = true;
-            }
-            camera.Start();
-        }
-        DescribeResult(progId, hr, object, !options.screenshots.empty() && !walk);
-        shownAny = shownAny || hr != E_NOTIMPL;
-    }
-    camera.Stop();
-    if (!options.screenshots.empty()) walkedPictures += RunObjectStateDemo(script, rack, options.screenshots, mainWindow);
-    walkedPictures += DemoSettingsTab(rack, demoFile, options.screenshots, mainWindow);
-    // Pictures come from the camera (other windows) and from the wizard walk (its pages).
-    size_t pictures = camera.Saved().size();
-    pictures += walkedPictures;
-    if (!shownAny) Report(L"demo host: Mendpane's dialogs do not exist yet, so no window was shown.\n");
-    if (!options.screenshots.empty()) {
-        Report(L"demo host: %u screenshot(s) saved in %ls\n", static_cast<unsigned>(pictures),
+    if (pictures.Enabled()) {
+        Report(L"demo host: %u screenshot(s) saved in %ls\n", static_cast<unsigned>(pictures.Saved().size()),
                options.screenshots.c_str());
-        for (const std::wstring& caption : camera.Failed())
-            Report(L"demo host: no picture could be saved of \"%ls\"\n", caption.c_str());
+        for (const std::wstring& path : pictures.Failed()) Report(L"demo host: no picture could be saved as %ls\n", path.c_str());
     }
     script->Reset();
     DestroyWindow(mainWindow);
-    return walkFailed ? 4 : 0;
+    return code;
+}
+
+// Whether a person can see the demo's windows: there is a display, and Wine does not draw them with its null
+// display driver (as in the test prefixes).
+bool PersonCanSee()
+{
+    wchar_t display[64] = L"";
+    if (!GetEnvironmentVariableW(L"DISPLAY", display, 64) || !display[0]) return false;
+    wchar_t driver[64] = L"";
+    DWORD size = sizeof(driver);
+    return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers", L"Graphics", RRF_RT_REG_SZ, nullptr, driver, &size) !=
+               ERROR_SUCCESS ||
+           _wcsicmp(driver, L"null") != 0;
 }
 
 // An unattended run must end: a window nobody can close would otherwise hold the demo forever.
@@ -380,20 +378,38 @@ DWORD WINAPI Watchdog(LPVOID)
 {
     if (WaitForSingleObject(g_done, 420000) == WAIT_TIMEOUT) {
         Report(L"demo host: still running after 420 s; giving up\n");
-        ExitProcess(3);
+        ExitProcess(kTimedOut);
     }
     return 0;
+}
+
+// A fault that nobody handled ends the demo with a plain report and an exit code instead of a debugger.
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info)
+{
+    const EXCEPTION_RECORD* record = info ? info->ExceptionRecord : nullptr;
+    Report(L"demo host: crashed: exception 0x%08lX at %p\n", record ? static_cast<unsigned long>(record->ExceptionCode) : 0ul,
+           record ? record->ExceptionAddress : nullptr);
+    ExitProcess(kCrashed);
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    SetUnhandledExceptionFilter(&OnUnhandledException);
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     Options options = ReadOptions(argc, argv);
+    if (options.screenshots.empty() && !PersonCanSee()) {
+        // Nobody could answer a window: the run goes unattended, its pictures beside the current folder.
+        wchar_t folder[MAX_PATH] = L"";
+        GetCurrentDirectoryW(MAX_PATH, folder);
+        options.screenshots = std::wstring(folder) + L"\\demo-shots";
+        Report(L"demo host: no display to show the windows on; running unattended\n");
+    }
     g_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE watchdog = options.screenshots.empty() ? nullptr : CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
-    int code = 2;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kNoHost;
+    int code = kNoHost;
     try {
         code = RunDemo(options);
     } catch (...) {

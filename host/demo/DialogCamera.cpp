@@ -1,7 +1,11 @@
 #include "DialogCamera.h"
-#include "PngWriter.h"
+
 #include <commctrl.h>
-#include <cwchar>
+#include <prsht.h>
+
+#include "PageNames.h"
+#include "PictureFolder.h"
+#include "ui/Wnd.h"
 
 namespace {
 constexpr UINT_PTR kTimerId = 0x4D50;
@@ -9,30 +13,32 @@ constexpr int kTicksBeforeShot = 3; // 750 ms: time to draw
 constexpr int kTicksBeforeForcedClose = 12;
 constexpr int kMaxWizardPages = 12;
 constexpr int kNextButton = 0x3024; // a wizard sheet's Next button
-DialogCamera* g_camera = nullptr; // the timer procedure has no context of its own
+DialogCamera* g_camera = nullptr;   // the timer procedure has no context of its own
 
-std::wstring FileName(int index, HWND window)
+// The text of the selected tab of a tab control that is a direct child of the window, or "".
+std::wstring SelectedTab(HWND window)
 {
-    wchar_t caption[80] = L"";
-    GetWindowTextW(window, caption, 80);
-    std::wstring name;
-    for (const wchar_t* c = caption; *c && name.size() < 40; ++c)
-        name += (iswalnum(*c) ? *c : L'_');
-    wchar_t prefix[16];
-    _snwprintf(prefix, 16, L"%02d-", index);
-    prefix[15] = 0;
-    return prefix + (name.empty() ? std::wstring(L"window") : name) + L".png";
-}
-
-bool EndsWith(const std::wstring& text, const wchar_t* suffix)
-{
-    const size_t length = std::wcslen(suffix);
-    return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, suffix) == 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = L"";
+        GetClassNameW(child, name, 32);
+        if (lstrcmpiW(name, WC_TABCONTROLW) != 0 || !IsWindowVisible(child)) continue;
+        const int selected = static_cast<int>(SendMessageW(child, TCM_GETCURSEL, 0, 0));
+        if (selected < 0) return L"";
+        wchar_t text[80] = L"";
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 80;
+        SendMessageW(child, TCM_GETITEMW, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&item));
+        text[79] = 0;
+        return text;
+    }
+    return L"";
 }
 } // namespace
 
-DialogCamera::DialogCamera(std::wstring folder, HWND mainWindow, bool closeAfterShot)
-    : folder_(std::move(folder)), mainWindow_(mainWindow), closeAfterShot_(closeAfterShot)
+DialogCamera::DialogCamera(PictureFolder& pictures, HWND mainWindow, std::wstring prefix)
+    : pictures_(pictures), mainWindow_(mainWindow), prefix_(std::move(prefix))
 {
 }
 
@@ -73,6 +79,21 @@ BOOL CALLBACK DialogCamera::OnWindow(HWND window, LPARAM self)
     return TRUE;
 }
 
+std::wstring DialogCamera::Describe(HWND window)
+{
+    wchar_t caption[80] = L"";
+    GetWindowTextW(window, caption, 80);
+    std::wstring name = caption;
+    auto page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+    const int pageId = page ? static_cast<int>(reinterpret_cast<ULONG_PTR>(GetPropW(page, fw::kDialogIdProperty))) : 0;
+    const std::wstring tab = SelectedTab(window);
+    if (!tab.empty())
+        name += L" " + tab;
+    else if (pageId)
+        name += L" " + demo::WizardPageState(page, pageId);
+    return name;
+}
+
 void DialogCamera::Look()
 {
     EnumThreadWindows(GetCurrentThreadId(), &DialogCamera::OnWindow, reinterpret_cast<LPARAM>(this));
@@ -80,15 +101,12 @@ void DialogCamera::Look()
         if (!IsWindow(s.window) || !IsWindowVisible(s.window)) continue;
         if (!s.shot && s.ticks >= kTicksBeforeShot) {
             s.shot = true;
-            std::wstring path = folder_ + L"\\" + FileName(static_cast<int>(saved_.size()) + 1, s.window);
-            if (SaveWindow(s.window, path)) {
+            const std::wstring path = pictures_.Save(s.window, prefix_ + L"-" + demo::Number(++taken_) + L"-" + Describe(s.window));
+            if (path.empty())
+                ++failed_;
+            else
                 saved_.push_back(path);
-            } else {
-                wchar_t caption[80] = L"";
-                GetWindowTextW(s.window, caption, 80);
-                failed_.push_back(caption);
-            }
-            if (closeAfterShot_) MoveOn(s);
+            MoveOn(s);
         } else if (s.closing && s.ticks >= kTicksBeforeForcedClose) {
             PostMessageW(s.window, WM_CLOSE, 0, 0);
         }
@@ -111,67 +129,4 @@ void DialogCamera::MoveOn(Seen& s)
     s.closing = true;
     s.ticks = 0;
     PostMessageW(s.window, WM_COMMAND, IDCANCEL, 0);
-}
-
-bool DialogCamera::SaveWindow(HWND window, const std::wstring& path)
-{
-    RECT r;
-    if (!GetWindowRect(window, &r)) return false;
-    int width = r.right - r.left, height = r.bottom - r.top;
-    if (width <= 0 || height <= 0) return false;
-    HDC screen = GetDC(nullptr);
-    if (!screen) return false;
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    bool ok = false;
-    if (memory && bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        // What the screen shows; without a screen to read (a display driver that draws nowhere), the
-        // window draws itself into the picture.
-        ok = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != FALSE ||
-             PrintWindow(window, memory, 0) != FALSE;
-        SelectObject(memory, old);
-    }
-    std::vector<BYTE> pixels;
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof(info);
-    info.biWidth = width;
-    info.biHeight = height; // bottom-up, as a BMP file stores rows
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-    if (ok) {
-        pixels.resize(static_cast<size_t>(stride) * height);
-        ok = GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) ==
-             height;
-    }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (!ok) return false;
-    if (EndsWith(path, L".png")) {
-        std::vector<uint8_t> bytes = png::EncodeBgrBottomUp(pixels.data(), width, height, stride);
-        HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (out == INVALID_HANDLE_VALUE) return false;
-        DWORD written = 0;
-        bool saved = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                     written == bytes.size();
-        CloseHandle(out);
-        return saved;
-    }
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42; // "BM"
-    file.bfOffBits = sizeof(file) + sizeof(info);
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    info.biSizeImage = static_cast<DWORD>(pixels.size());
-    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool saved = WriteFile(out, &file, sizeof(file), &written, nullptr) && written == sizeof(file) &&
-                 WriteFile(out, &info, sizeof(info), &written, nullptr) && written == sizeof(info) &&
-                 WriteFile(out, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr) &&
-                 written == pixels.size();
-    CloseHandle(out);
-    return saved;
 }

@@ -1,15 +1,18 @@
 #pragma once
-// Saves a picture of every window the demo's thread shows on top of its main window, once it has been up
-// long enough to be drawn. Unattended, it then moves on: a wizard whose Next button is enabled goes to its
-// next page (pictured again); any other window, or a wizard that stays on its page, is cancelled (and after a
-// while closed) so the run goes on.
+// Pictures every window the demo's thread shows on top of its main window, once it has been up long enough
+// to be drawn. Unattended, it then moves on: a wizard whose Next button is enabled goes to its next page
+// (pictured again); any other window, or a wizard that stays on its page, is cancelled (and after a while
+// closed) so the run goes on.
 #include <windows.h>
 #include <string>
 #include <vector>
 
+class PictureFolder;
+
 class DialogCamera {
 public:
-    DialogCamera(std::wstring folder, HWND mainWindow, bool closeAfterShot);
+    // Pictures are named "<prefix>-NN-<caption>", with the page or tab on show for a sheet.
+    DialogCamera(PictureFolder& pictures, HWND mainWindow, std::wstring prefix);
     ~DialogCamera();
     DialogCamera(const DialogCamera&) = delete;
     DialogCamera& operator=(const DialogCamera&) = delete;
@@ -17,13 +20,12 @@ public:
     // Looks every 250 ms, from the thread's own message loop (also inside modal loops).
     void Start();
     void Stop();
+    // The pictures this camera saved, and how many it could not save.
     const std::vector<std::wstring>& Saved() const noexcept { return saved_; }
-    // Captions of windows whose picture could not be saved.
-    const std::vector<std::wstring>& Failed() const noexcept { return failed_; }
+    size_t FailedCount() const noexcept { return failed_; }
 
-    // A picture of the screen area of window: PNG for a path ending in ".png", else a 24-bit BMP; false when
-    // it cannot be taken or written.
-    static bool SaveWindow(HWND window, const std::wstring& path);
+    // What a picture of the window is called: its caption, and the page or tab a sheet shows.
+    static std::wstring Describe(HWND window);
 
 private:
     struct Seen {
@@ -39,11 +41,12 @@ private:
     static BOOL CALLBACK OnWindow(HWND window, LPARAM self);
     void Look();
 
-    std::wstring folder_;
+    PictureFolder& pictures_;
     HWND mainWindow_;
-    bool closeAfterShot_;
+    std::wstring prefix_;
     UINT_PTR timer_ = 0;
+    size_t taken_ = 0;
+    size_t failed_ = 0;
     std::vector<Seen> seen_;
     std::vector<std::wstring> saved_;
-    std::vector<std::wstring> failed_;
 };

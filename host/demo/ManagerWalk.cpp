@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <functional>
 
-#include "DialogCamera.h"
+#include "PictureFolder.h"
 #include "com/ComBSTR.h"
 #include "com/ComVariant.h"
 #include "subsystems/management_ids.h"
@@ -91,8 +91,10 @@ struct Step {
 
 } // namespace
 
-ManagerWalk::ManagerWalk(std::wstring folder, HWND mainWindow, IHostScript* script, std::wstring savedFile)
-    : folder_(std::move(folder)), mainWindow_(mainWindow), script_(script), savedFile_(std::move(savedFile))
+ManagerWalk::ManagerWalk(PictureFolder& pictures, HWND mainWindow, IHostScript* script, std::wstring savedFile,
+                         size_t recentFilesBefore)
+    : pictures_(pictures), mainWindow_(mainWindow), script_(script), savedFile_(std::move(savedFile)),
+      recentFilesBefore_(recentFilesBefore)
 {
 }
 
@@ -122,7 +124,6 @@ void ManagerWalk::Stop()
     if (wizard_) {
         wizard_->Stop();
         wizardPictures_ = wizard_->Saved().size();
-        for (const std::wstring& path : wizard_->Failed()) failed_.push_back(path);
         wizard_.reset();
     }
     if (g_walk == this) g_walk = nullptr;
@@ -139,24 +140,21 @@ void CALLBACK ManagerWalk::OnTimer(HWND, UINT, UINT_PTR, DWORD)
 
 void ManagerWalk::Picture(HWND window, const wchar_t* name)
 {
-    std::wstring path = folder_ + L"\\" + name + L".png";
-    if (DialogCamera::SaveWindow(window, path))
-        saved_.push_back(path);
-    else
-        failed_.push_back(path);
+    std::wstring path = pictures_.Save(window, name);
+    if (!path.empty()) saved_.push_back(path);
 }
 
 void ManagerWalk::Look()
 {
     static const std::wstring untitled = L"<Untitled>";
     const Step steps[] = {
-        {L"manager-01-untitled", [&](const Search& s) { return s.manager; },
+        {L"manager-01-untitled-file", [&](const Search& s) { return s.manager; },
          [&](const Search& s) {
-             wizard_ = std::make_unique<WizardWalk>(folder_, mainWindow_);
+             wizard_ = std::make_unique<WizardWalk>(pictures_, mainWindow_, L"manager-wizard");
              wizard_->Start();
              Press(s.manager, IDC_MGR_NEW_SCENARIO);
          }},
-        {L"manager-02-new-scenario",
+        {L"manager-02-scenario-added-by-wizard",
          [&](const Search& s) {
              return wizard_ && wizard_->Finished() && !s.sheet && Rows(s.manager) > 0 ? s.manager : nullptr;
          },
@@ -165,29 +163,32 @@ void ManagerWalk::Look()
              wizardPictures_ = wizard_->Saved().size();
              Command(s.manager, ID_MGR_SAVE_AS);
          }},
-        {L"manager-03-saved-as", [&](const Search& s) { return FileText(s.manager) != untitled ? s.manager : nullptr; },
+        {L"manager-03-file-saved-as", [&](const Search& s) { return FileText(s.manager) != untitled ? s.manager : nullptr; },
          [&](const Search& s) { Press(s.manager, IDC_MGR_NEW_FILE); }},
-        {L"manager-04-new-file",
+        {L"manager-04-new-untitled-file",
          [&](const Search& s) { return FileText(s.manager) == untitled && Rows(s.manager) == 0 ? s.manager : nullptr; },
-         [&](const Search& s) { Command(s.manager, ID_MGR_RECENT_FIRST); }},
-        {L"manager-05-recent-file",
-         [&](const Search& s) { return FileText(s.manager) != untitled && Rows(s.manager) > 0 ? s.manager : nullptr; },
+         [&](const Search& s) { Command(s.manager, static_cast<int>(ID_MGR_RECENT_FIRST + recentFilesBefore_)); }},
+        {L"manager-05-saved-file-reopened-from-recent-files",
+         [&](const Search& s) {
+             return _wcsicmp(FileText(s.manager).c_str(), savedFile_.c_str()) == 0 && Rows(s.manager) > 0 ? s.manager
+                                                                                                       : nullptr;
+         },
          [&](const Search& s) {
              SelectFirstRow(s.manager);
              SendMessageW(s.manager, WM_COMMAND, MAKEWPARAM(IDC_MGR_COPY, BN_CLICKED),
                           reinterpret_cast<LPARAM>(GetDlgItem(s.manager, IDC_MGR_COPY)));
              Press(s.manager, IDC_MGR_PASTE);
          }},
-        {L"manager-06-replace-question", [&](const Search& s) { return s.messageBox; },
+        {L"manager-06-paste-replace-question", [&](const Search& s) { return s.messageBox; },
          [&](const Search& s) { Command(s.messageBox, IDYES); }},
-        {L"manager-07-pasted", [&](const Search& s) { return s.messageBox ? nullptr : s.manager; },
+        {L"manager-07-scenario-pasted", [&](const Search& s) { return s.messageBox ? nullptr : s.manager; },
          [&](const Search& s) {
              SelectFirstRow(s.manager);
              Press(s.manager, IDC_MGR_DELETE);
          }},
-        {L"manager-08-deleted", [&](const Search& s) { return Rows(s.manager) == 0 ? s.manager : nullptr; },
+        {L"manager-08-scenario-deleted", [&](const Search& s) { return Rows(s.manager) == 0 ? s.manager : nullptr; },
          [&](const Search& s) { Press(s.manager, IDC_MGR_CLOSE); }},
-        {L"manager-09-save-question", [&](const Search& s) { return s.messageBox; },
+        {L"manager-09-close-save-question", [&](const Search& s) { return s.messageBox; },
          [&](const Search& s) { Command(s.messageBox, IDNO); }},
     };
     constexpr int kSteps = static_cast<int>(sizeof(steps) / sizeof(steps[0]));

@@ -13,17 +13,22 @@
 #include "StandinScript.h"
 #include "WizardWalk.h"
 
+class PictureFolder;
+
 class ManagerWalk {
 public:
-    ManagerWalk(std::wstring folder, HWND mainWindow, IHostScript* script, std::wstring savedFile);
+    // savedFile: where Save As puts the file; recentFilesBefore: how many recent files the manager lists when
+    // it opens (the saved file's entry comes after them).
+    ManagerWalk(PictureFolder& pictures, HWND mainWindow, IHostScript* script, std::wstring savedFile,
+                size_t recentFilesBefore);
     ~ManagerWalk();
     ManagerWalk(const ManagerWalk&) = delete;
     ManagerWalk& operator=(const ManagerWalk&) = delete;
 
     void Start();
     void Stop();
+    // The manager's pictures saved (the wizard's are counted apart).
     const std::vector<std::wstring>& Saved() const noexcept { return saved_; }
-    const std::vector<std::wstring>& Failed() const noexcept { return failed_; }
     // Every step was done and the manager closed.
     bool Finished() const noexcept { return finished_; }
     // The wizard pages pictured on the way.
@@ -34,10 +39,11 @@ private:
     void Look();
     void Picture(HWND window, const wchar_t* name);
 
-    std::wstring folder_;
+    PictureFolder& pictures_;
     HWND mainWindow_;
     IHostScript* script_;
     std::wstring savedFile_;
+    size_t recentFilesBefore_;
     UINT_PTR timer_ = 0;
     HWND manager_ = nullptr;
     int step_ = 0;
@@ -47,5 +53,4 @@ private:
     size_t wizardPictures_ = 0;
     std::unique_ptr<WizardWalk> wizard_;
     std::vector<std::wstring> saved_;
-    std::vector<std::wstring> failed_;
 };

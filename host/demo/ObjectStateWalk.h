@@ -5,10 +5,10 @@
 // page for a scenario of each trigger kind.
 #include <windows.h>
 
-#include <string>
-
 #include "HostContracts.h"
 #include "StandinScript.h"
 
-// Runs both walks; reports what it did and answers how many pictures it saved.
-size_t RunObjectStateDemo(IHostScript* script, IObjectRack* rack, const std::wstring& folder, HWND mainWindow);
+class PictureFolder;
+
+// Runs both walks and reports them; false when the wizard walk did not reach Finish with its scenario.
+bool RunObjectStateDemo(IHostScript* script, IObjectRack* rack, PictureFolder& pictures, HWND mainWindow);

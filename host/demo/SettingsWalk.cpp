@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "DialogCamera.h"
+#include "PageNames.h"
+#include "PictureFolder.h"
 #include "HostContracts.h"
 #include "StandinScript.h"
 #include "TestSettingsSheet.h"
@@ -58,7 +59,8 @@ CComPtr<ITestOptions> ReplayRecoveryItem(IObjectRack* rack)
 
 struct Walk {
     standin::TestSettingsSheet* sheet = nullptr;
-    std::wstring folder;
+    PictureFolder* pictures = nullptr;
+    size_t taken = 0;
     SettingsWalkResult* result = nullptr;
     int step = 0;
     int ticks = 0;
@@ -102,12 +104,8 @@ void Click(HWND dialog, int id)
 
 void Picture(Walk& walk, HWND window, const wchar_t* what)
 {
-    if (walk.folder.empty()) return;
-    wchar_t name[64];
-    _snwprintf(name, 64, L"\\settings-%02d-%ls.png", static_cast<int>(walk.result->saved.size() + walk.result->failed.size()) + 1, what);
-    name[63] = 0;
-    std::wstring path = walk.folder + name;
-    (DialogCamera::SaveWindow(window, path) ? walk.result->saved : walk.result->failed).push_back(path);
+    const std::wstring path = walk.pictures->Save(window, L"settings-" + demo::Number(++walk.taken) + L"-" + what);
+    if (!path.empty()) walk.result->saved.push_back(path);
 }
 
 // Clicks a row's check box where the list itself says it is.
@@ -140,7 +138,7 @@ void Look(Walk& walk)
     walk.ticks = 0;
     switch (walk.step) {
     case 0: // the test's scenarios as stored, one of them missing
-        Picture(walk, sheet, L"loaded");
+        Picture(walk, sheet, L"recovery-tab-as-stored");
         Click(page, IDC_PP_ADD);
         ++walk.step;
         break;
@@ -163,24 +161,24 @@ void Look(Walk& walk)
         select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
         select.state = LVIS_SELECTED | LVIS_FOCUSED;
         SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
-        Picture(walk, add, L"add-dialog");
+        Picture(walk, add, L"add-dialog-scenario-chosen");
         Click(add, IDOK);
         ++walk.step;
         break;
     }
     case 2:
         if (FindAddDialog()) return;
-        Picture(walk, sheet, L"added");
+        Picture(walk, sheet, L"recovery-tab-scenario-added");
         ClickCheckBox(GetDlgItem(page, IDC_PP_SCENARIO_LIST), 0);
         ++walk.step;
         break;
     case 3:
-        Picture(walk, sheet, L"toggled");
+        Picture(walk, sheet, L"recovery-tab-first-unchecked");
         Click(sheet, standin::TestSettingsSheet::kApplyNow);
         ++walk.step;
         break;
     case 4:
-        Picture(walk, sheet, L"applied");
+        Picture(walk, sheet, L"recovery-tab-applied");
         walk.result->applied = !IsWindowEnabled(GetDlgItem(sheet, standin::TestSettingsSheet::kApplyNow));
         Click(sheet, IDOK);
         ++walk.step;
@@ -201,7 +199,7 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD)
 
 } // namespace
 
-SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFile, const std::wstring& folder,
+SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFile, PictureFolder& pictures,
                                    HWND mainWindow)
 {
     SettingsWalkResult result;
@@ -211,8 +209,11 @@ SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFi
     const size_t slash = demoFile.find_last_of(L'\\');
     const std::wstring missing = demoFile.substr(0, slash + 1) + L"Retired.wkz";
     CComVariant list((demoFile + L"|Error pop-up|1|1*" + missing + L"|Old dialog|1|1*").c_str());
+    CComVariant olderList((demoFile + L";Error pop-up;1;1*" + missing + L";Old dialog;1;1*").c_str());
     CComVariant enabled(1L);
+    // The test's list as every edition keeps it (edition 8: the older key and the older form with ";").
     item->SetValue(CComBSTR(L""), CComBSTR(L"RunTimeRecoveryScenarios"), &list, 0, 1, 0, 3, 0);
+    item->SetValue(CComBSTR(L""), CComBSTR(L"RecoveryScenarios"), &olderList, 0, 1, 0, 3, 0);
     item->SetValue(CComBSTR(L""), CComBSTR(L"Enabled"), &enabled, 0, 1, 0, 3, 0);
 
     // The add dialog's Browse gets the demo file from the host's file dialog without a person.
@@ -224,10 +225,12 @@ SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFi
     }
 
     standin::TestSettingsSheet sheet(rack);
+    CComPtr<IUnknown> pageHost;
+    if (SUCCEEDED(pageHost.CoCreateInstance(L"HostStandins.PageHost", nullptr, CLSCTX_INPROC_SERVER))) sheet.SetPageHost(pageHost);
     if (FAILED(sheet.AddPagesFromSpecifier(L"Orrin.RecoveryPPSpecifier")) || !sheet.Create(mainWindow)) return result;
     Walk walk;
     walk.sheet = &sheet;
-    walk.folder = folder;
+    walk.pictures = &pictures;
     walk.result = &result;
     g_walk = &walk;
     UINT_PTR timer = SetTimer(nullptr, 0, kTickMs, &OnTimer);
@@ -236,19 +239,26 @@ SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFi
     g_walk = nullptr;
     if (script) script->SetAnswer(CComBSTR(L"FileDialog.Interactive"), CComVariant(1L));
 
-    CComVariant written;
-    if (SUCCEEDED(item->GetValue(CComBSTR(L""), CComBSTR(L"RunTimeRecoveryScenarios"), &written, 0, 0)) && written.vt == VT_BSTR)
-        result.list = written.bstrVal ? written.bstrVal : L"";
+    // The list the page wrote: under the key of the edition that ran (the other keeps what was seeded).
+    const struct {
+        const wchar_t* key;
+        const VARIANT& seeded;
+    } keys[] = {{L"RunTimeRecoveryScenarios", list}, {L"RecoveryScenarios", olderList}};
+    for (const auto& k : keys) {
+        CComVariant written;
+        if (SUCCEEDED(item->GetValue(CComBSTR(L""), CComBSTR(k.key), &written, 0, 0)) && written.vt == VT_BSTR &&
+            written.bstrVal && std::wcscmp(written.bstrVal, k.seeded.bstrVal) != 0)
+            result.list = written.bstrVal;
+    }
     return result;
 }
 
-size_t DemoSettingsTab(IObjectRack* rack, const std::wstring& demoFile, const std::wstring& folder, HWND mainWindow)
+bool DemoSettingsTab(IObjectRack* rack, const std::wstring& demoFile, PictureFolder& pictures, HWND mainWindow)
 {
-    SettingsWalkResult result = RunSettingsWalk(rack, demoFile, folder, mainWindow);
+    SettingsWalkResult result = RunSettingsWalk(rack, demoFile, pictures, mainWindow);
     std::fwprintf(stdout, L"Test Settings, Recovery tab: %u state(s) pictured; %ls\n", static_cast<unsigned>(result.saved.size()),
                   result.applied ? L"a scenario added, one unchecked, applied" : L"the walk did not reach Apply");
     if (!result.list.empty()) std::fwprintf(stdout, L"  the test's list now: %ls\n", result.list.c_str());
-    for (const std::wstring& path : result.failed) std::fwprintf(stdout, L"demo host: no picture could be saved as %ls\n", path.c_str());
     std::fflush(stdout);
-    return result.saved.size();
+    return result.applied;
 }

@@ -10,16 +10,17 @@
 
 #include "ObjectRack.h"
 
+class PictureFolder;
+
 struct SettingsWalkResult {
     std::vector<std::wstring> saved;
-    std::vector<std::wstring> failed;
     bool applied = false; // the walk pressed Apply and the test's list was written
     std::wstring list;    // the test's list after the sheet closed
 };
 
-// demoFile: the demo's scenario file (a second scenario is added to it); folder: where the pictures go.
-SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFile, const std::wstring& folder,
+// demoFile: the demo's scenario file (a second scenario is added to it); pictures: where the pictures go.
+SettingsWalkResult RunSettingsWalk(IObjectRack* rack, const std::wstring& demoFile, PictureFolder& pictures,
                                    HWND mainWindow);
 
-// Runs the walk and reports it on the demo's output; the number of pictures saved.
-size_t DemoSettingsTab(IObjectRack* rack, const std::wstring& demoFile, const std::wstring& folder, HWND mainWindow);
+// Runs the walk and reports it on the demo's output; false when it did not reach Apply.
+bool DemoSettingsTab(IObjectRack* rack, const std::wstring& demoFile, PictureFolder& pictures, HWND mainWindow);

@@ -4,7 +4,8 @@
 #include <prsht.h>
 #include <cwchar>
 
-#include "DialogCamera.h"
+#include "PageNames.h"
+#include "PictureFolder.h"
 #include "subsystems/wizard_ids.h"
 #include "ui/Wnd.h"
 
@@ -74,8 +75,8 @@ BOOL CALLBACK FindSheet(HWND window, LPARAM param)
 
 } // namespace
 
-WizardWalk::WizardWalk(std::wstring folder, HWND mainWindow, std::wstring picturePrefix)
-    : folder_(std::move(folder)), picturePrefix_(std::move(picturePrefix)), mainWindow_(mainWindow)
+WizardWalk::WizardWalk(PictureFolder& pictures, HWND mainWindow, std::wstring picturePrefix)
+    : pictures_(pictures), picturePrefix_(std::move(picturePrefix)), mainWindow_(mainWindow)
 {
 }
 
@@ -105,6 +106,7 @@ void CALLBACK WizardWalk::OnTimer(HWND, UINT, UINT_PTR, DWORD)
 
 void WizardWalk::Look()
 {
+    if (busy_) return;
     SheetSearch search;
     EnumThreadWindows(GetCurrentThreadId(), &FindSheet, reinterpret_cast<LPARAM>(&search));
     HWND sheet = search.sheet;
@@ -117,7 +119,10 @@ void WizardWalk::Look()
         ticks_ = 0;
         left_ = false;
         bool tooLong = ++visits_ > kMaxVisits;
-        if (tooLong || !Fill(page, pageId)) {
+        busy_ = true;
+        const bool onRoad = !tooLong && Fill(page, pageId);
+        busy_ = false;
+        if (!onRoad) {
             wchar_t why[96];
             _snwprintf(why, 96, tooLong ? L"the road went on past %d pages" : L"page %d is not on the road", tooLong ? kMaxVisits : pageId);
             why[95] = 0;
@@ -128,19 +133,21 @@ void WizardWalk::Look()
     }
     ++ticks_;
     if (left_ || ticks_ < kTicksBeforeShot) return;
-    wchar_t name[48];
-    _snwprintf(name, 48, L"\\%ls-%02d-page%d.png", picturePrefix_.c_str(), static_cast<int>(saved_.size() + failed_.size()) + 1,
-               pageId);
-    name[47] = 0;
-    std::wstring path = folder_ + name;
-    if (DialogCamera::SaveWindow(sheet, path))
-        saved_.push_back(path);
-    else
-        failed_.push_back(path);
+    const std::wstring path =
+        pictures_.Save(sheet, picturePrefix_ + L"-" + demo::Number(++taken_) + L"-" + PictureName(page, pageId));
+    if (!path.empty()) saved_.push_back(path);
+    ticks_ = 0;
+    busy_ = true;
+    const bool again = Act(page, pageId);
+    busy_ = false;
+    if (again) return;
     Leave(sheet, pageId);
     left_ = true;
-    ticks_ = 0;
 }
+
+bool WizardWalk::Act(HWND, int) { return false; }
+
+std::wstring WizardWalk::PictureName(HWND page, int pageId) const { return demo::WizardPageState(page, pageId); }
 
 bool WizardWalk::Fill(HWND page, int pageId)
 {
