@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the Recovery tab's own icons: the Add button and the row icon of a scenario whose file is gone. Run it from anywhere; it writes next to
-itself. Plain Python, no imaging library: the ICO writer is icowriter.py."""
+"""Draws the Recovery tab's own icon: the row icon of a scenario whose file is gone (its Add button shares the
+process pages' plus). Run it from anywhere; it writes next to itself. Plain Python, no imaging library: the ICO
+writer is icowriter.py."""
 import os
 import sys
 
@@ -14,14 +15,8 @@ ico = write_ico
 
 
 def main():
-    green = (30, 130, 50, 255)
     grey = (120, 120, 120, 255)
     white = (255, 255, 255, 255)
-
-    def plus(x, y):
-        if (6 <= x <= 9 and 2 <= y <= 13) or (2 <= x <= 13 and 6 <= y <= 9):
-            return green
-        return None
 
     def question(x, y):
         dx, dy = x - 7.5, y - 7.5
@@ -32,8 +27,7 @@ def main():
             return grey
         return None
 
-    for name, pixel in (("add.ico", plus), ("not_found.ico", question)):
-        ico(os.path.join(HERE, name), 16, pixel)
+    ico(os.path.join(HERE, "not_found.ico"), 16, question)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@
 #define IDC_PP_SET_AS_DEFAULT 1160
 #define IDC_PP_ACTIVATION 1181
 
-// Button icons (move up, remove and move down are the wizard's: 103, 104, 105; Properties the manager's).
+// Button icons: Add is the process pages' plus (107, drawn once), move up, remove and move down are the
+// wizard's (103, 104, 105), Properties the manager's.
 #define IDI_PP_ADD 107
 // Row icon of a scenario whose file is gone (the trigger icons are the manager's: 168, 171, 172, 173).
 #define IDI_SCEN_NOT_FOUND 190
