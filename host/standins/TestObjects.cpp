@@ -149,7 +149,7 @@ STDMETHODIMP TestObjectBase::GetDescriptionNames(SAFEARRAY** names, long filter)
         std::vector<std::wstring> found;
         for (const TestProperty& p : node_->properties)
             if (filter == 0 || (p.descriptionFlags & filter)) found.push_back(p.name);
-        *names = MakeTextVector(found);
+        *names = MakeHostTextVector(found);
         return S_OK;
     });
 }
@@ -288,7 +288,7 @@ STDMETHODIMP TestObjectBase::GetAllPropertyNames(SAFEARRAY** names, long kind)
     return fw::ComGuard([&] {
         std::vector<std::wstring> found;
         for (const TestProperty& p : node_->properties) found.push_back(p.name);
-        *names = MakeTextVector(found);
+        *names = MakeHostTextVector(found);
         return S_OK;
     });
 }
