@@ -9,6 +9,7 @@
 #include "shared/Help.h"
 #include "shared/HostServices.h"
 #include "shared/ObjectHierarchy.h"
+#include "shared/TextList.h"
 #include "subsystems/properties_ids.h"
 #include "subsystems/wizard_ids.h"
 #include "ui/DataExchange.h"
@@ -136,15 +137,14 @@ BOOL CrashTriggerProperties::OnInitDialog()
             if (array) ::SafeArrayDestroy(array);
         }
     } guard{names};
-    if (FAILED(hr) || !names || ::SafeArrayGetDim(names) != 1) return TRUE;
-    LONG lower = 0, upper = -1;
-    if (FAILED(::SafeArrayGetLBound(names, 1, &lower)) || FAILED(::SafeArrayGetUBound(names, 1, &upper))) return TRUE;
+    if (FAILED(hr) || !names) return TRUE;
+    // Names are strings or VARIANTs holding them; anything else shows nothing.
+    TextListReader list(names);
     int item = 0;
-    for (LONG index = lower; index <= upper; ++index) {
-        BSTR name = nullptr;
-        if (FAILED(::SafeArrayGetElement(names, &index, &name)) || !name) continue;
+    for (long i = 0; i < list.Count(); ++i) {
+        CComBSTR name;
+        if (FAILED(list.Get(i, name)) || !name.m_str) continue;
         m_processes.InsertItem(item++, name);
-        ::SysFreeString(name);
     }
     return TRUE;
 }
@@ -205,7 +205,7 @@ void ObjectStateTriggerProperties::OnTreeSelChange()
     CComQIPtr<ITestObject> object(selected.p);
     if (!object) return;
     CPellSafeArray table;
-    if (!proptable::ReadDescription(object, table)) return;
+    if (!proptable::ReadDescription(object, table, true)) return;
     CPellSafeArray rows;
     // Every shown property (0x40), whatever its other flags.
     if (!proptable::BuildGridRows(table, 0, rows)) return;

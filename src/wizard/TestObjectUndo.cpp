@@ -5,6 +5,7 @@
 #include "com/ComVariant.h"
 #include "shared/ObjectHierarchy.h"
 #include "shared/PropertyGrid.h"
+#include "shared/TextList.h"
 
 void TestObjectUndo::Remember(IUnknown* unknown)
 {
@@ -22,18 +23,16 @@ void TestObjectUndo::Remember(IUnknown* unknown)
         SAFEARRAY* array;
         ~Guard() { ::SafeArrayDestroy(array); }
     } guard{names};
-    LONG lower = 0, upper = -1;
-    if (::SafeArrayGetDim(names) != 1 || FAILED(::SafeArrayGetLBound(names, 1, &lower)) ||
-        FAILED(::SafeArrayGetUBound(names, 1, &upper)))
-        return;
+    // Only strings, or VARIANTs holding them, are names.
+    TextListReader list(names);
+    if (FAILED(list.Check())) return;
     auto saved = std::make_unique<Saved>();
     saved->object = object;
-    long count = upper - lower + 1;
+    const long count = list.Count();
     saved->table.Create(count, proptable::kColumns);
     for (long row = 0; row < count; ++row) {
-        LONG index = lower + row;
         CComBSTR name;
-        if (FAILED(::SafeArrayGetElement(names, &index, &name))) return;
+        if (FAILED(list.Get(row, name))) return;
         CComVariant cell(name.m_str ? name.m_str : L"");
         fw::CheckHr(saved->table.PutElement(&cell, row, proptable::kName));
     }

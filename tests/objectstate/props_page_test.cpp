@@ -150,6 +150,54 @@ TEST_F(PropsPageTest, EditPropertiesChangesAreUndoneByCancel)
     EXPECT_EQ(0x50, flags);
 }
 
+TEST_F(PropsPageTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
+{
+    // Names come as BSTRs or as VARIANTs holding them; an array of anything else lists nothing and breaks
+    // nothing. A typed value is written and put back by Cancel either way.
+    struct Case {
+        long type;
+        const wchar_t* grid;
+        const wchar_t* dialog;
+    };
+    const Case cases[] = {
+        {VT_BSTR, L"class|name|text|enabled|lines", L"class|name|text|enabled|lines|x|nativeclass|width"},
+        {VT_VARIANT, L"class|name|text|enabled|lines", L"class|name|text|enabled|lines|x|nativeclass|width"},
+        {VT_I4, L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Answer(L"Host.TextArrayType", CComVariant(c.type));
+        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
+        ASSERT_EQ(S_OK, controls_->QueueChoice(3));
+        QueuePointsForEdition8(8);
+        std::vector<std::wstring> grid, dialogRows;
+        std::wstring typed;
+        HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND page = GoToPropsPage(ui, sheet);
+            for (const auto& row : GridRows(ui, page, IDC_WIZ_OBJECT_GRID)) grid.push_back(row.at(1));
+            ui.PostClick(page, IDC_WIZ_OBJECT_EDIT_PROPERTIES);
+            HWND dialog = ui.WaitDialog(IDD_WIZ_EDIT_PROPERTIES);
+            for (const auto& row : GridRows(ui, dialog, IDC_EDIT_PROPERTIES_GRID)) dialogRows.push_back(row.at(2));
+            ui.Click(dialog, IDCANCEL);
+            ui.WaitGone(dialog);
+            if (!grid.empty()) {
+                ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 3);
+                TypeValue(ui, page, L"Cancel");
+                ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 1);
+                typed = Property(button_, L"text");
+            }
+            ui.PressWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(S_FALSE, hr);
+        EXPECT_EQ(c.grid, Join(grid));
+        EXPECT_EQ(c.dialog, Join(dialogRows));
+        EXPECT_EQ(*c.grid ? L"Cancel" : L"", typed);
+        EXPECT_EQ(L"OK", Property(button_, L"text"));
+        Answer(L"Host.TextArrayType", CComVariant());
+    }
+}
+
 TEST_F(PropsPageTest, MissingGridLeavesThePageIncomplete)
 {
     ASSERT_EQ(S_OK, controls_->InjectFailure(CComBSTR(L"Grid.Create"), E_FAIL, -1));

@@ -192,6 +192,43 @@ TEST_F(ViewerTest, PopupAndCrashPagesShowTheTrigger)
     EXPECT_EQ(L"flights.exe", processes[0].at(0));
 }
 
+TEST_F(ViewerTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
+{
+    // Texts come as BSTRs or as VARIANTs holding them; an array of anything else shows no name and breaks
+    // nothing.
+    MakeApplication();
+    struct Case {
+        long type;
+        const wchar_t* processes;
+        const wchar_t* properties;
+    };
+    const Case cases[] = {
+        {VT_BSTR, L"flights.exe", L"class|name|text|enabled|lines"},
+        {VT_VARIANT, L"flights.exe", L"class|name|text|enabled|lines"},
+        {VT_I4, L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Answer(L"Host.TextArrayType", CComVariant(c.type));
+        std::vector<std::wstring> processes;
+        HRESULT crashHr = Show(Scenario(NewCrashTrigger(L"flights.exe")), [&](drv::Ui& ui, HWND sheet) {
+            HWND page = ShowPage(ui, sheet, 1, IDD_PROP_CRASH);
+            for (const auto& row : ui.ListRows(page, IDC_PROP_PROCESSES)) processes.push_back(row.at(0));
+        });
+        EXPECT_EQ(S_OK, crashHr);
+        EXPECT_EQ(c.processes, Join(processes));
+
+        std::vector<std::wstring> names;
+        HRESULT objectHr = Show(Scenario(NewObjectStateTrigger(button_)), [&](drv::Ui& ui, HWND sheet) {
+            HWND page = ShowPage(ui, sheet, 1, IDD_PROP_OBJECT_STATE);
+            for (const auto& row : GridRows(ui, page, IDC_PROP_OBJECT_GRID)) names.push_back(row.at(1));
+        });
+        EXPECT_EQ(S_OK, objectHr);
+        EXPECT_EQ(c.properties, Join(names));
+        Answer(L"Host.TextArrayType", CComVariant());
+    }
+}
+
 TEST_F(ViewerTest, ObjectStatePageLoadsTheTreeAndTheGrid)
 {
     MakeApplication(true);
