@@ -198,6 +198,15 @@ void ObjectStateTriggerProperties::InitTree()
 
 void ObjectStateTriggerProperties::OnTreeSelChange()
 {
+    // A failing grid call ends this handler there; the grid keeps what it showed.
+    fw::ComGuard([&] {
+        ShowSelectedObject();
+        return S_OK;
+    });
+}
+
+void ObjectStateTriggerProperties::ShowSelectedObject()
+{
     if (!m_tree) return;
     CComPtr<IUnknown> selected;
     long level = 0;

@@ -1,10 +1,13 @@
 #include "wizard/RecoveryWizard.h"
 
+#include "ui/Firewall.h"
+
 #include <memory>
 #include <vector>
 
 #include "core/ModuleState.h"
 #include "subsystems/wizard_ids.h"
+#include "ui/Firewall.h"
 #include "wizard/CrashTriggerPP.h"
 #include "wizard/OperationClickPP.h"
 #include "wizard/ObjectPropsPP.h"
@@ -135,8 +138,11 @@ STDMETHODIMP CRecoveryWizard::DoModal()
             if (FAILED(hr)) return hr;
         }
 
+        fw::FaultWatch watch;
         INT_PTR result = g_sheetRunner(sheet);
         pages.clear();
+        // A wizard that faulted (and may have vanished with the fault) was neither finished nor cancelled.
+        if (watch.Faulted()) return E_FAIL;
         if (result == IDCANCEL) return S_FALSE;
         // Only Finish gives results: a sheet that could not be made or run is a failure.
         if (result != ID_WIZFINISH || !sheet.m_scenario) return E_FAIL;

@@ -229,6 +229,57 @@ TEST_F(ViewerTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
     }
 }
 
+TEST_F(ViewerTest, AFaultInsideTheViewerIsNoSuccess)
+{
+    // The viewer vanishes when a component faults inside it; the caller is told it failed.
+    struct Case {
+        const char* what;
+        bool showCrashPage;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"closed before the faulting page", false, S_OK},
+        {"the faulting page shown", true, E_FAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        flowtest::FaultingCrashTrigger trigger;
+        CComPtr<IRecoveryScenario> scenario = Scenario(static_cast<IRecoveryTrigger*>(&trigger));
+        CComPtr<IScenarioProperties> viewer = NewViewer();
+        ASSERT_TRUE(viewer);
+        HRESULT hr = drv::Drive([&] { return viewer->DoModal(scenario, CComBSTR(L"C:\\rec\\app.qrs"), CComBSTR(L"Crash")); },
+                                [&](drv::Ui& ui) {
+                                    HWND sheet = ui.WaitWindow(kCaption);
+                                    if (c.showCrashPage) {
+                                        ui.Send(sheet, PSM_SETCURSEL, 1, 0);
+                                        ui.Settle();
+                                    }
+                                    // The sheet may have gone with its page.
+                                    ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+                                });
+        EXPECT_EQ(c.expected, hr);
+        scenario.Release();
+    }
+}
+
+TEST_F(ViewerTest, AFailingGridCallEndsOnlyItsHandler)
+{
+    MakeApplication();
+    ASSERT_EQ(S_OK, controls_->InjectFailure(CComBSTR(L"Grid.Load"), E_FAIL, 1));
+    size_t first = 99;
+    std::vector<std::vector<std::wstring>> dialogRows;
+    HRESULT hr = Show(Scenario(NewObjectStateTrigger(button_)), [&](drv::Ui& ui, HWND sheet) {
+        HWND page = ShowPage(ui, sheet, 1, IDD_PROP_OBJECT_STATE);
+        first = GridRows(ui, page, IDC_PROP_OBJECT_GRID).size();
+        SelectTreeLevel(ui, page, IDC_PROP_OBJECT_TREE, 1);
+        dialogRows = GridRows(ui, page, IDC_PROP_OBJECT_GRID);
+    });
+    EXPECT_EQ(S_OK, hr) << "a grid that refused a call is no fault of the viewer";
+    EXPECT_EQ(0u, first);
+    ASSERT_EQ(2u, dialogRows.size());
+    EXPECT_EQ(L"Login", dialogRows[1].at(2));
+}
+
 TEST_F(ViewerTest, ObjectStatePageLoadsTheTreeAndTheGrid)
 {
     MakeApplication(true);
