@@ -176,16 +176,19 @@ TEST_F(PropsPageTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
             HWND sheet = WaitSheet(ui);
             HWND page = GoToPropsPage(ui, sheet);
             for (const auto& row : GridRows(ui, page, IDC_WIZ_OBJECT_GRID)) grid.push_back(row.at(1));
-            ui.PostClick(page, IDC_WIZ_OBJECT_EDIT_PROPERTIES);
-            HWND dialog = ui.WaitDialog(IDD_WIZ_EDIT_PROPERTIES);
-            for (const auto& row : GridRows(ui, dialog, IDC_EDIT_PROPERTIES_GRID)) dialogRows.push_back(row.at(2));
-            ui.Click(dialog, IDCANCEL);
-            ui.WaitGone(dialog);
+            // Without a level shown there is nothing to edit.
             if (!grid.empty()) {
+                ui.PostClick(page, IDC_WIZ_OBJECT_EDIT_PROPERTIES);
+                HWND dialog = ui.WaitDialog(IDD_WIZ_EDIT_PROPERTIES);
+                for (const auto& row : GridRows(ui, dialog, IDC_EDIT_PROPERTIES_GRID)) dialogRows.push_back(row.at(2));
+                ui.Click(dialog, IDCANCEL);
+                ui.WaitGone(dialog);
                 ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 3);
                 TypeValue(ui, page, L"Cancel");
                 ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 1);
                 typed = Property(button_, L"text");
+            } else {
+                ui.Click(page, IDC_WIZ_OBJECT_EDIT_PROPERTIES); // opens nothing: a modal dialog would hold the click
             }
             ui.PressWizardButton(sheet, IDCANCEL);
         });
@@ -195,6 +198,55 @@ TEST_F(PropsPageTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
         EXPECT_EQ(*c.grid ? L"Cancel" : L"", typed);
         EXPECT_EQ(L"OK", Property(button_, L"text"));
         Answer(L"Host.TextArrayType", CComVariant());
+    }
+}
+
+TEST_F(PropsPageTest, ALevelThatFailsToLoadLeavesThePageOnThePreviousLevel)
+{
+    // The grid, the value editor and the object written to stay together: a value typed after the dialog
+    // level failed to load goes into the button, whose rows the grid still shows, and Cancel puts both
+    // objects back exactly, with no property added to either.
+    struct Case {
+        const wchar_t* failing;
+        int row; // the button's row typed into
+        const wchar_t* property;
+    };
+    const Case cases[] = {
+        {L"TestObject.GetDescriptionNames", 3, L"text"},
+        {L"TestObject.FillDescriptionTable", 2, L"name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(drv::Narrow(c.failing));
+        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
+        ASSERT_EQ(S_OK, controls_->QueueChoice(3));
+        QueuePointsForEdition8(8);
+        std::wstring gridAfterFailure, buttonTyped, dialogTyped, dialogRows;
+        HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND page = GoToPropsPage(ui, sheet);
+            Fail(c.failing, E_FAIL, 1);
+            SelectTreeLevel(ui, page, IDC_WIZ_OBJECT_TREE, 1);
+            gridAfterFailure = Names(GridRows(ui, page, IDC_WIZ_OBJECT_GRID));
+            ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, c.row);
+            TypeValue(ui, page, L"Typed");
+            ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 1);
+            buttonTyped = Property(button_, c.property);
+            dialogTyped = Property(dialog_, c.property);
+            // The level loads once it can: its own rows, and its own object written.
+            SelectTreeLevel(ui, page, IDC_WIZ_OBJECT_TREE, 0);
+            SelectTreeLevel(ui, page, IDC_WIZ_OBJECT_TREE, 1);
+            dialogRows = Names(GridRows(ui, page, IDC_WIZ_OBJECT_GRID));
+            ui.PressWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(S_FALSE, hr);
+        EXPECT_EQ(L"class=Button@161|name=OK@161|text=OK@161|enabled=True@161|lines=[complex value]@160", gridAfterFailure);
+        EXPECT_EQ(L"Typed", buttonTyped);
+        EXPECT_EQ(c.property == std::wstring(L"name") ? L"Login" : L"<missing>", dialogTyped);
+        EXPECT_EQ(L"class=Dialog@161|name=Login@161", dialogRows);
+        // Cancel: both as they were, and nothing added.
+        EXPECT_EQ(L"OK", Property(button_, c.property));
+        EXPECT_EQ(L"<missing>", Property(dialog_, L"text"));
+        EXPECT_EQ(L"Login", Property(dialog_, L"name"));
     }
 }
 
