@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "management/ScenarioPropertiesPS.h"
+#include "shared/ObjectHierarchy.h"
 
 namespace {
 
@@ -339,6 +340,21 @@ TEST_F(ViewerTest, ObjectStateTreeEndsOnEmptyParentCycleAndFailure)
     });
     EXPECT_EQ(S_OK, hr);
     EXPECT_TRUE(levels.empty());
+}
+
+TEST_F(ViewerTest, ObjectStateTreeOfParentsThatNeverEndStopsAtTheDepthLimit)
+{
+    MakeApplication();
+    // Above the window every "parent" read answers a new object: only the depth limit ends the walk.
+    ASSERT_EQ(S_OK, window_->MakeParentsEndless());
+    std::vector<std::wstring> levels;
+    HRESULT hr = Show(Scenario(NewObjectStateTrigger(button_)), [&](drv::Ui& ui, HWND sheet) {
+        levels = TreeLevels(ui, ShowPage(ui, sheet, 1, IDD_PROP_OBJECT_STATE), IDC_PROP_OBJECT_TREE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    ASSERT_EQ(kMaxHierarchyDepth, levels.size());
+    EXPECT_EQ(L"Window:Level " + std::to_wstring(kMaxHierarchyDepth - 3), levels.front());
+    EXPECT_EQ(L"Window:Main|Dialog:Login|Button:OK", Join({levels.end() - 3, levels.end()}));
 }
 
 TEST_F(ViewerTest, CloseButtonOnlyAndCallsThatShowNothing)
