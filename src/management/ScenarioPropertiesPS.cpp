@@ -9,6 +9,7 @@
 #include "shared/Help.h"
 #include "shared/HostServices.h"
 #include "shared/ObjectHierarchy.h"
+#include "shared/PellSafeArray.h"
 #include "shared/TextList.h"
 #include "subsystems/properties_ids.h"
 #include "subsystems/wizard_ids.h"
@@ -314,22 +315,16 @@ ScenarioPropertiesPS::ScenarioPropertiesPS(IRecoveryScenario* scenario, const wc
         }
     } guard{operations};
     if (FAILED(hr) || !operations) return;
+    // Objects as VARIANTs or as interface pointers, read by the array's own element type.
     LONG lower = 0, upper = -1;
-    VARTYPE elementType = VT_EMPTY;
     if (::SafeArrayGetDim(operations) == 1 && SUCCEEDED(::SafeArrayGetLBound(operations, 1, &lower)) &&
-        SUCCEEDED(::SafeArrayGetUBound(operations, 1, &upper)) && SUCCEEDED(::SafeArrayGetVartype(operations, &elementType))) {
+        SUCCEEDED(::SafeArrayGetUBound(operations, 1, &upper))) {
         for (LONG index = lower; index <= upper; ++index) {
-            CComPtr<IUnknown> element;
-            if (elementType == VT_VARIANT) {
-                CComVariant value;
-                if (SUCCEEDED(::SafeArrayGetElement(operations, &index, &value)) &&
-                    (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH))
-                    element = value.punkVal;
-            } else if (elementType == VT_UNKNOWN || elementType == VT_DISPATCH) {
-                IUnknown* raw = nullptr;
-                if (SUCCEEDED(::SafeArrayGetElement(operations, &index, &raw))) element.Attach(raw);
-            }
-            CComQIPtr<IRecoveryAction> action(element.p);
+            CComVariant value;
+            if (FAILED(CPellSafeArray::ReadVariant(operations, &index, &value)) ||
+                (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH))
+                continue;
+            CComQIPtr<IRecoveryAction> action(value.punkVal);
             if (action) m_actions.m_operations.push_back(CComPtr<IRecoveryAction>(action.p));
         }
     }
