@@ -117,6 +117,16 @@ void ObjectPropsPP::InitTree()
 BOOL ObjectPropsPP::OnSetActive()
 {
     WizardPPBase::OnSetActive();
+    // The tree gets the sheet's hierarchy afresh, which a new pick may have replaced: a value still pending
+    // goes to its object first, and the page shows no level until the tree's selection is shown, so that it
+    // never writes into an object of another hierarchy.
+    ControlGuard([&] {
+        if (m_valueModified) {
+            m_valueModified = 0;
+            CommitValue();
+        }
+        ForgetLevel();
+    });
     WizardPS* sheet = GetWizardSheet();
     // Without its controls or a hierarchy the page shows, but cannot make a trigger.
     bool ready = ControlsReady() && sheet && sheet->m_hierarchy.m_psa && SUCCEEDED(m_tree->SetHierarchy(sheet->m_hierarchy.m_psa));
@@ -141,15 +151,28 @@ void ObjectPropsPP::OnTreeSelChange()
     });
 }
 
-void ObjectPropsPP::ShowLevel(ITestObject* object)
+void ObjectPropsPP::ResetValue()
 {
-    // Another object: the editor shows nothing until a row of its grid is chosen.
     m_currentRow = 0;
     m_textModified = false;
     ShowValueText(L"");
     m_regexState = 0;
     PushToControls();
     EnableValue(false);
+}
+
+void ObjectPropsPP::ForgetLevel()
+{
+    m_selected.Release();
+    m_table.Destroy();
+    ResetValue();
+    if (m_grid.IsValid()) m_grid.Clear();
+}
+
+void ObjectPropsPP::ShowLevel(ITestObject* object)
+{
+    // Another object: the editor shows nothing until a row of its grid is chosen.
+    ResetValue();
     // The grid, the value editor and the object they write to belong to one level: an object whose
     // description cannot be read or shown leaves the page on the previous one, as the grid shows it.
     CPellSafeArray table;

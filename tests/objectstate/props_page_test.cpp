@@ -250,6 +250,39 @@ TEST_F(PropsPageTest, ALevelThatFailsToLoadLeavesThePageOnThePreviousLevel)
     }
 }
 
+TEST_F(PropsPageTest, ANewPickWhoseLevelFailsToLoadShowsNoLevelOfTheOldOne)
+{
+    // A value typed on the button stays pending over Back; the tester picks the dialog instead. On arrival
+    // the pending value is written to the button, and when the dialog's description cannot be read the page
+    // shows nothing rather than the button's rows: nothing typed can reach an object outside the hierarchy.
+    ASSERT_EQ(S_OK, controls_->QueueChoice(2));
+    QueuePointsForEdition8(8);
+    std::wstring pendingWritten, gridAfterArrival, levels;
+    bool valueEnabled = true;
+    HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
+        HWND sheet = WaitSheet(ui);
+        HWND page = GoToPropsPage(ui, sheet);
+        ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 3);
+        TypeValue(ui, page, L"Pending");
+        ui.PressWizardButton(sheet, ID_WIZBACK);
+        HWND objectPage = ui.WaitPage(sheet, IDD_WIZ_SELECT_OBJECT);
+        ui.Click(objectPage, IDC_WIZ_POINTING_HAND);
+        Fail(L"TestObject.GetDescriptionNames", E_FAIL, 1);
+        page = NextPage(ui, sheet, IDD_WIZ_OBJECT_PROPS);
+        pendingWritten = Property(button_, L"text");
+        levels = Join(TreeLevels(ui, page, IDC_WIZ_OBJECT_TREE));
+        gridAfterArrival = Names(GridRows(ui, page, IDC_WIZ_OBJECT_GRID));
+        valueEnabled = ValueEnabled(ui, page);
+        ui.PressWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(S_FALSE, hr);
+    EXPECT_EQ(L"Pending", pendingWritten);
+    EXPECT_EQ(L"Window:Main|Dialog:Login", levels);
+    EXPECT_EQ(L"", gridAfterArrival);
+    EXPECT_FALSE(valueEnabled);
+    EXPECT_EQ(L"OK", Property(button_, L"text"));
+}
+
 TEST_F(PropsPageTest, MissingGridLeavesThePageIncomplete)
 {
     ASSERT_EQ(S_OK, controls_->InjectFailure(CComBSTR(L"Grid.Create"), E_FAIL, -1));
