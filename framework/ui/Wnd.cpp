@@ -483,11 +483,15 @@ LRESULT CWnd::DispatchFromProcedure(UINT message, WPARAM wParam, LPARAM lParam)
     MSG saved = t_current;
     t_current = MSG{hwnd, message, wParam, lParam, 0, {0, 0}};
     LRESULT result = 0;
-    try {
-        result = WindowProc(message, wParam, lParam);
-    } catch (...) {
-        fw::ReportCurrentException("window procedure");
-        result = 0;
+    {
+        fw::ProcedureScope running;
+        try {
+            result = WindowProc(message, wParam, lParam);
+        } catch (...) {
+            fw::ReportCurrentException("window procedure");
+            result = 0;
+        }
+        running.Returned();
     }
     t_current = saved;
     if (message == WM_DESTROY && m_eventSinks) DisconnectEventSinks();

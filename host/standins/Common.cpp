@@ -17,6 +17,25 @@ SAFEARRAY* MakeTextVector(const std::vector<std::wstring>& texts)
     return array;
 }
 
+SAFEARRAY* MakeHostTextVector(const std::vector<std::wstring>& texts)
+{
+    const long type = AnswerLong(L"Host.TextArrayType", VT_BSTR);
+    if (type == VT_BSTR) return MakeTextVector(texts);
+    if (type != VT_VARIANT && type != VT_I4) fw::ThrowHr(E_INVALIDARG);
+    SAFEARRAY* array = SafeArrayCreateVector(static_cast<VARTYPE>(type), 0, static_cast<ULONG>(texts.size()));
+    if (!array) fw::ThrowHr(E_OUTOFMEMORY);
+    for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
+        CComVariant text(texts[i].c_str());
+        LONG position = i;
+        HRESULT hr = type == VT_VARIANT ? SafeArrayPutElement(array, &i, &text) : SafeArrayPutElement(array, &i, &position);
+        if (FAILED(hr)) {
+            SafeArrayDestroy(array);
+            fw::ThrowHr(hr);
+        }
+    }
+    return array;
+}
+
 SAFEARRAY* MakeTable(long rows, long columns)
 {
     SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(columns), 0}, {static_cast<ULONG>(rows), 0}};

@@ -40,6 +40,10 @@ HRESULT NewObject(I** out, CComObject<T>** object = nullptr)
 // Arrays as the host hands them out: one dimension with lower bound 0, or a table indexed
 // [column, row] with both lower bounds 0.
 SAFEARRAY* MakeTextVector(const std::vector<std::wstring>& texts);
+// A list of texts handed to the product (names of properties, processes, scenarios), of the element type
+// "Host.TextArrayType" chooses: VT_BSTR (the default), VT_VARIANT (each text a VT_BSTR VARIANT) or VT_I4
+// (the texts' positions: no texts at all).
+SAFEARRAY* MakeHostTextVector(const std::vector<std::wstring>& texts);
 SAFEARRAY* MakeTable(long rows, long columns);
 HRESULT PutCell(SAFEARRAY* table, long row, long column, const VARIANT& value);
 HRESULT GetCell(SAFEARRAY* table, long row, long column, VARIANT* value);

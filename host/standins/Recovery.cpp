@@ -116,7 +116,7 @@ HRESULT TextsToArray(const std::vector<std::wstring>& texts, SAFEARRAY** out)
 {
     *out = nullptr;
     return fw::ComGuard([&] {
-        *out = MakeTextVector(texts);
+        *out = MakeHostTextVector(texts);
         return S_OK;
     });
 }

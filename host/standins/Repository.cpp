@@ -195,7 +195,7 @@ STDMETHODIMP CRecoveryRepository::GetScenarioNames(SAFEARRAY** names)
     return fw::ComGuard([&] {
         std::vector<std::wstring> list;
         for (const ScenarioEntry& entry : entries_) list.push_back(entry.name);
-        *names = MakeTextVector(list);
+        *names = MakeHostTextVector(list);
         return S_OK;
     });
 }

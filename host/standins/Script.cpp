@@ -23,7 +23,7 @@ const wchar_t* const kAnswerKeys[] = {
     L"PageHost.ReadOnly",     L"PageHost.SheetReadOnly",
     L"PageHost.ForceDLX",     L"PageHost.ApplyErrText", L"PageHost.CancelErrText",
     L"VersionControl.Connected", L"VersionControl.Enabled", L"VersionControl.UnderControl", L"VersionControl.Status",
-    L"History.Chosen",        L"History.Label",         L"History.Version",
+    L"History.Chosen",        L"History.Label",         L"History.Version",       L"Host.TextArrayType",
 };
 
 struct NoCase {

@@ -149,7 +149,7 @@ STDMETHODIMP TestObjectBase::GetDescriptionNames(SAFEARRAY** names, long filter)
         std::vector<std::wstring> found;
         for (const TestProperty& p : node_->properties)
             if (filter == 0 || (p.descriptionFlags & filter)) found.push_back(p.name);
-        *names = MakeTextVector(found);
+        *names = MakeHostTextVector(found);
         return S_OK;
     });
 }
@@ -213,6 +213,19 @@ STDMETHODIMP TestObjectBase::GetPropertyFlags(BSTR name, long* flags)
     return S_OK;
 }
 
+HRESULT TestObjectBase::EndlessParent(VARIANT* value)
+{
+    constexpr long kEndlessLimit = 4096;
+    if (node_->endless >= kEndlessLimit) return E_OUTOFMEMORY;
+    // A new top-level object each time: no two reads answer the same object.
+    auto tree = std::make_shared<TestTree>();
+    tree->root = NewNode(L"Window", (L"Level " + std::to_wstring(node_->endless + 1)).c_str());
+    tree->root->endless = node_->endless + 1;
+    HRESULT hr = WrapTestNode(tree, tree->root.get(), IID_IDispatch, reinterpret_cast<void**>(&value->pdispVal));
+    if (SUCCEEDED(hr)) value->vt = VT_DISPATCH;
+    return hr;
+}
+
 HRESULT TestObjectBase::ParentObject(IDispatch** parent)
 {
     *parent = nullptr;
@@ -228,6 +241,7 @@ STDMETHODIMP TestObjectBase::GetProperty(BSTR name, long reserved1, long reserve
     STANDIN_INJECTED();
     return fw::ComGuard([&] {
         if (SameName(L"parent", name)) {
+            if (node_->endless >= 0) return EndlessParent(value);
             // A "parent" property set by a test stands for a damaged chain (a cycle, a foreign value).
             if (TestProperty* forced = node_->Find(L"parent")) return forced->value.CopyTo(value);
             if (!node_->parent) return S_OK; // the top has no parent: VT_EMPTY
@@ -288,7 +302,7 @@ STDMETHODIMP TestObjectBase::GetAllPropertyNames(SAFEARRAY** names, long kind)
     return fw::ComGuard([&] {
         std::vector<std::wstring> found;
         for (const TestProperty& p : node_->properties) found.push_back(p.name);
-        *names = MakeTextVector(found);
+        *names = MakeHostTextVector(found);
         return S_OK;
     });
 }
@@ -371,6 +385,12 @@ STDMETHODIMP TestObjectBase::GetPath(BSTR* path)
         *path = CComBSTR(text.c_str()).Detach();
         return S_OK;
     });
+}
+
+STDMETHODIMP TestObjectBase::MakeParentsEndless()
+{
+    node_->endless = 0;
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE TestObjectBase::WriteChain(RecordWriter& out)

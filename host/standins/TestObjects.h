@@ -35,6 +35,7 @@ struct TestNode {
     std::vector<std::unique_ptr<TestNode>> children;
     CComPtr<IObjectRack> rack;
     TestObjectBase* object = nullptr; // the live COM object of this node, if any
+    long endless = -1;                // >= 0: "parent" makes a new object, this many made above the first
 
     bool IsWindow() const;
     TestProperty* Find(const wchar_t* propertyName);
@@ -105,12 +106,15 @@ public:
     STDMETHOD(SetProperty)(BSTR name, VARIANT value, long descriptionFlags, long valueFlags) override;
     STDMETHOD(GetProperty)(BSTR name, VARIANT* value, long* descriptionFlags, long* valueFlags) override;
     STDMETHOD(GetPath)(BSTR* path) override;
+    STDMETHOD(MakeParentsEndless)() override;
     // IStandinNode
     const void* STDMETHODCALLTYPE NodeKey() override { return node_; }
     HRESULT STDMETHODCALLTYPE WriteChain(RecordWriter& out) override;
 
 protected:
     HRESULT FillTable(SAFEARRAY* table, const wchar_t* method);
+    // The "parent" of an object of an endless chain: a new object, one level further up.
+    HRESULT EndlessParent(VARIANT* value);
     std::shared_ptr<TestTree> tree_;
     TestNode* node_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "com/ComBSTR.h"
 #include "subsystems/controls_ids.h"
 #include "shared/HostServices.h"
+#include "shared/TextList.h"
 
 namespace {
 
@@ -83,16 +84,14 @@ bool CloseProcessDetails(IRecoveryAction* action, CString& details)
     ArrayHolder names;
     if (!TakeArray([&](SAFEARRAY** out) { return processes->get_ProcessNames(out); }, names)) return false;
     if (!names) return true; // no processes: nothing to show
-    VARTYPE type = VT_EMPTY;
-    LONG low = 0, high = -1;
-    if (FAILED(::SafeArrayGetVartype(names.get(), &type)) || type != VT_BSTR || !VectorBounds(names.get(), low, high))
-        return false;
-    for (LONG i = low; i <= high; ++i) {
-        BSTR name = nullptr;
-        if (FAILED(::SafeArrayGetElement(names.get(), &i, &name))) return false;
-        if (i > low) details += L';';
-        details += name ? name : L"";
-        ::SysFreeString(name);
+    // Names are strings or VARIANTs holding them; a list of anything else has no details.
+    TextListReader list(names.get());
+    if (FAILED(list.Check())) return false;
+    for (long i = 0; i < list.Count(); ++i) {
+        CComBSTR name;
+        if (FAILED(list.Get(i, name))) return false;
+        if (i > 0) details += L';';
+        details += name.m_str ? name.m_str : L"";
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "com/ComBSTR.h"
 #include "core/ModuleState.h"
+#include "shared/TextList.h"
 #include "subsystems/management_ids.h"
 
 namespace {
@@ -75,16 +76,13 @@ HRESULT RecoveryScenListCtrl::FillFromRepository(IRecoveryRepository* repository
     if (!names) return E_FAIL;
     CRedrawPause drawnOnce(*this);
     DeleteAllItems();
-    LONG lower = 0, upper = -1;
-    if (::SafeArrayGetDim(names) == 1) {
-        ::SafeArrayGetLBound(names, 1, &lower);
-        ::SafeArrayGetUBound(names, 1, &upper);
-    }
-    if (upper >= lower) SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(upper - lower + 1), 0);
+    // Names are strings or VARIANTs holding them; a list of anything else lists nothing.
+    TextListReader list(names);
+    if (list.Count() > 0) SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(list.Count()), 0);
     int row = 0;
-    for (LONG i = lower; i <= upper; ++i) {
+    for (long i = 0; i < list.Count(); ++i) {
         CComBSTR name;
-        if (FAILED(::SafeArrayGetElement(names, &i, &name.m_str)) || !name) continue;
+        if (FAILED(list.Get(i, name)) || !name) continue;
         CComPtr<IRecoveryScenario> scenario;
         if (FAILED(repository->GetScenario(name, &scenario)) || !scenario) continue;
         CComPtr<IUnknown> trigger;

@@ -4,6 +4,7 @@
 #include "com/ComPtr.h"
 #include "core/ModuleState.h"
 #include "management/ScenarioPropertiesPS.h"
+#include "ui/Firewall.h"
 
 STDMETHODIMP CScenarioProperties::DoModal(IUnknown* pDisp, BSTR bsFileName, BSTR bsScenName)
 {
@@ -11,11 +12,13 @@ STDMETHODIMP CScenarioProperties::DoModal(IUnknown* pDisp, BSTR bsFileName, BSTR
     if (!m_rack) return E_FAIL;
     CComQIPtr<IRecoveryScenario> scenario(pDisp);
     if (!scenario) return E_NOINTERFACE;
-    fw::ComGuard([&] {
+    fw::FaultWatch watch;
+    HRESULT hr = fw::ComGuard([&] {
         ScenarioPropertiesPS sheet(scenario, bsFileName, bsScenName, m_rack, nullptr);
-        sheet.DoModal();
-        return S_OK;
+        return sheet.DoModal() == -1 ? E_FAIL : S_OK;
     });
-    // The viewer changes nothing: however it was closed, the call succeeded.
-    return S_OK;
+    // The viewer changes nothing: however the tester closed it, the call succeeded. A viewer that could not
+    // be shown, or that faulted (and may have vanished with the fault), did not.
+    if (SUCCEEDED(hr) && watch.Faulted()) hr = E_FAIL;
+    return hr;
 }

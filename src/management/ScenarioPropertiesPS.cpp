@@ -9,6 +9,8 @@
 #include "shared/Help.h"
 #include "shared/HostServices.h"
 #include "shared/ObjectHierarchy.h"
+#include "shared/PellSafeArray.h"
+#include "shared/TextList.h"
 #include "subsystems/properties_ids.h"
 #include "subsystems/wizard_ids.h"
 #include "ui/DataExchange.h"
@@ -136,15 +138,14 @@ BOOL CrashTriggerProperties::OnInitDialog()
             if (array) ::SafeArrayDestroy(array);
         }
     } guard{names};
-    if (FAILED(hr) || !names || ::SafeArrayGetDim(names) != 1) return TRUE;
-    LONG lower = 0, upper = -1;
-    if (FAILED(::SafeArrayGetLBound(names, 1, &lower)) || FAILED(::SafeArrayGetUBound(names, 1, &upper))) return TRUE;
+    if (FAILED(hr) || !names) return TRUE;
+    // Names are strings or VARIANTs holding them; anything else shows nothing.
+    TextListReader list(names);
     int item = 0;
-    for (LONG index = lower; index <= upper; ++index) {
-        BSTR name = nullptr;
-        if (FAILED(::SafeArrayGetElement(names, &index, &name)) || !name) continue;
+    for (long i = 0; i < list.Count(); ++i) {
+        CComBSTR name;
+        if (FAILED(list.Get(i, name)) || !name.m_str) continue;
         m_processes.InsertItem(item++, name);
-        ::SysFreeString(name);
     }
     return TRUE;
 }
@@ -198,6 +199,15 @@ void ObjectStateTriggerProperties::InitTree()
 
 void ObjectStateTriggerProperties::OnTreeSelChange()
 {
+    // A failing grid call ends this handler there; the grid keeps what it showed.
+    fw::ComGuard([&] {
+        ShowSelectedObject();
+        return S_OK;
+    });
+}
+
+void ObjectStateTriggerProperties::ShowSelectedObject()
+{
     if (!m_tree) return;
     CComPtr<IUnknown> selected;
     long level = 0;
@@ -205,7 +215,7 @@ void ObjectStateTriggerProperties::OnTreeSelChange()
     CComQIPtr<ITestObject> object(selected.p);
     if (!object) return;
     CPellSafeArray table;
-    if (!proptable::ReadDescription(object, table)) return;
+    if (!proptable::ReadDescription(object, table, true)) return;
     CPellSafeArray rows;
     // Every shown property (0x40), whatever its other flags.
     if (!proptable::BuildGridRows(table, 0, rows)) return;
@@ -305,22 +315,16 @@ ScenarioPropertiesPS::ScenarioPropertiesPS(IRecoveryScenario* scenario, const wc
         }
     } guard{operations};
     if (FAILED(hr) || !operations) return;
+    // Objects as VARIANTs or as interface pointers, read by the array's own element type.
     LONG lower = 0, upper = -1;
-    VARTYPE elementType = VT_EMPTY;
     if (::SafeArrayGetDim(operations) == 1 && SUCCEEDED(::SafeArrayGetLBound(operations, 1, &lower)) &&
-        SUCCEEDED(::SafeArrayGetUBound(operations, 1, &upper)) && SUCCEEDED(::SafeArrayGetVartype(operations, &elementType))) {
+        SUCCEEDED(::SafeArrayGetUBound(operations, 1, &upper))) {
         for (LONG index = lower; index <= upper; ++index) {
-            CComPtr<IUnknown> element;
-            if (elementType == VT_VARIANT) {
-                CComVariant value;
-                if (SUCCEEDED(::SafeArrayGetElement(operations, &index, &value)) &&
-                    (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH))
-                    element = value.punkVal;
-            } else if (elementType == VT_UNKNOWN || elementType == VT_DISPATCH) {
-                IUnknown* raw = nullptr;
-                if (SUCCEEDED(::SafeArrayGetElement(operations, &index, &raw))) element.Attach(raw);
-            }
-            CComQIPtr<IRecoveryAction> action(element.p);
+            CComVariant value;
+            if (FAILED(CPellSafeArray::ReadVariant(operations, &index, &value)) ||
+                (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH))
+                continue;
+            CComQIPtr<IRecoveryAction> action(value.punkVal);
             if (action) m_actions.m_operations.push_back(CComPtr<IRecoveryAction>(action.p));
         }
     }

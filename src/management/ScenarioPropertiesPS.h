@@ -73,6 +73,8 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnTreeSelChange();
+    // The selected level's shown properties in the grid; a failing grid call raises.
+    void ShowSelectedObject();
     void InitTree();
 
     CComPtr<IObjectHierarchyTree> m_tree;

@@ -208,6 +208,98 @@ HRESULT CPellSafeArray::GetElement(void* out, long row, long column) const noexc
     return hr;
 }
 
+HRESULT CPellSafeArray::GetElement(VARIANT* out, long row, long column) const noexcept
+{
+    if (!m_psa)
+        return E_UNEXPECTED;
+    const bool lock = m_psa->cLocks == 0;
+    if (lock)
+        ::SafeArrayLock(m_psa);
+    HRESULT hr = E_INVALIDARG;
+    if (InRange(row, column)) {
+        LONG index[2];
+        hr = ReadVariant(m_psa, IndexOf(row, column, index), out);
+    }
+    if (lock)
+        ::SafeArrayUnlock(m_psa);
+    return hr;
+}
+
+HRESULT CPellSafeArray::ReadVariant(SAFEARRAY* array, LONG* index, VARIANT* out) noexcept
+{
+    if (!out)
+        return E_POINTER;
+    ::VariantInit(out);
+    if (!array || !index)
+        return E_INVALIDARG;
+    // How the system copies an element out follows the feature flags, so they alone say what it writes.
+    const USHORT kinds = array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD);
+    const ULONG size = array->cbElements;
+    switch (kinds) {
+    case FADF_VARIANT:
+        return size == sizeof(VARIANT) ? ::SafeArrayGetElement(array, index, out) : DISP_E_BADVARTYPE;
+    case FADF_BSTR:
+    case FADF_UNKNOWN:
+    case FADF_DISPATCH: {
+        if (size != sizeof(void*))
+            return DISP_E_BADVARTYPE;
+        void* element = nullptr;
+        const HRESULT hr = ::SafeArrayGetElement(array, index, &element);
+        if (FAILED(hr))
+            return hr;
+        V_VT(out) = kinds == FADF_BSTR ? VT_BSTR : kinds == FADF_UNKNOWN ? VT_UNKNOWN : VT_DISPATCH;
+        V_BYREF(out) = element; // the pointer member shared by BSTR and interface values
+        return hr;
+    }
+    case 0:
+        break;
+    default:
+        return DISP_E_BADVARTYPE;
+    }
+    // Plain values: only a type the array names, of exactly its size.
+    VARTYPE type = VT_EMPTY;
+    if (!(array->fFeatures & FADF_HAVEVARTYPE) || FAILED(::SafeArrayGetVartype(array, &type)))
+        return DISP_E_BADVARTYPE;
+    ULONG expected = 0;
+    switch (type) {
+    case VT_I1:
+    case VT_UI1:
+        expected = 1;
+        break;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        expected = 2;
+        break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+        expected = 4;
+        break;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+        expected = 8;
+        break;
+    default:
+        return DISP_E_BADVARTYPE;
+    }
+    if (size != expected)
+        return DISP_E_BADVARTYPE;
+    LONGLONG value = 0;
+    const HRESULT hr = ::SafeArrayGetElement(array, index, &value);
+    if (FAILED(hr))
+        return hr;
+    V_VT(out) = type;
+    V_I8(out) = value; // the union's first bytes hold the value, the rest stays zero
+    return hr;
+}
+
 HRESULT CPellSafeArray::PutElement(void* value, long row, long column) noexcept
 {
     if (!m_psa)

@@ -32,6 +32,13 @@ public:
     HRESULT SetRowCount(long rows) noexcept;
 
     HRESULT GetElement(void* out, long row, long column) const noexcept;
+    // The element as a VARIANT, whatever the array holds: VARIANTs as they are, strings as VT_BSTR,
+    // interfaces as VT_UNKNOWN or VT_DISPATCH, plain numbers with their own type. An array from outside whose
+    // elements are of any other kind, or whose element size does not fit its kind, is never read:
+    // DISP_E_BADVARTYPE. The previous content of out is ignored and overwritten.
+    HRESULT GetElement(VARIANT* out, long row, long column) const noexcept;
+    // The same for any array at an index vector in the array's own order (as SafeArrayGetElement takes it).
+    static HRESULT ReadVariant(SAFEARRAY* array, LONG* index, VARIANT* out) noexcept;
     HRESULT PutElement(void* value, long row, long column) noexcept;
 
     static bool AreVariantsEqual(const VARIANT& first, const VARIANT& second) noexcept;

@@ -3,6 +3,7 @@
 #include "com/ComError.h"
 #include "shared/BstrString.h"
 #include "shared/HostServices.h"
+#include "shared/TextList.h"
 #include "ui/AxHost.h"
 
 namespace proptable {
@@ -13,33 +14,33 @@ constexpr UINT kPropertyHeader = 41;
 constexpr UINT kValueHeader = 42;
 } // namespace
 
-bool ReadDescription(ITestObject* object, CPellSafeArray& table)
+bool ReadDescription(ITestObject* object, CPellSafeArray& table, bool everyName)
 {
     if (!object) return false;
     SAFEARRAY* names = nullptr;
     HRESULT hr = object->GetDescriptionNames(&names, kOrdinaryIdentifying | kIdentifying);
-    if (FAILED(hr) || !names) {
-        if (names) ::SafeArrayDestroy(names);
-        return false;
-    }
     struct NamesGuard {
         SAFEARRAY* array;
-        ~NamesGuard() { ::SafeArrayDestroy(array); }
+        ~NamesGuard()
+        {
+            if (array) ::SafeArrayDestroy(array);
+        }
     } guard{names};
-    LONG lower = 0, upper = -1;
-    if (::SafeArrayGetDim(names) != 1 || FAILED(::SafeArrayGetLBound(names, 1, &lower)) ||
-        FAILED(::SafeArrayGetUBound(names, 1, &upper)))
-        return false;
-    long count = upper - lower + 1;
-    if (count < 0 || static_cast<ULONG>(count) == 0xFFFFFFFFu) return false;
+    if (FAILED(hr) || !names) return false;
+    // Only strings, or VARIANTs holding them, are names; a list of anything else is no description.
+    TextListReader list(names);
+    if (FAILED(list.Check())) return false;
+    const long count = list.Count();
     table.Create(count, kColumns);
     for (long row = 0; row < count; ++row) {
-        LONG index = lower + row;
-        BSTR name = nullptr;
-        if (FAILED(::SafeArrayGetElement(names, &index, &name))) break;
+        CComBSTR name;
+        if (FAILED(list.Get(row, name))) {
+            if (everyName) return false;
+            break;
+        }
         CComVariant cell;
         cell.vt = VT_BSTR;
-        cell.bstrVal = name;
+        cell.bstrVal = name.Detach();
         table.PutElement(&cell, row, kName);
     }
     return SUCCEEDED(object->FillDescriptionTable(table.m_psa));

@@ -38,8 +38,9 @@ constexpr long kImageColumn = 1;
 constexpr long kCheckColumn = 2;
 
 // Replaces table by the object's description: the names GetDescriptionNames(0x410) gives, filled by
-// FillDescriptionTable. False (table keeps what it had got so far) on any failure.
-bool ReadDescription(ITestObject* object, CPellSafeArray& table);
+// FillDescriptionTable. False (table keeps what it had got so far) on any failure, a list that holds no
+// names included. A name that cannot be read ends the names there, or with everyName fails the read.
+bool ReadDescription(ITestObject* object, CPellSafeArray& table, bool everyName = false);
 // Keeps only the rows whose description flags have all of mask; false when the table cannot be rebuilt.
 bool KeepRowsWith(CPellSafeArray& table, long mask);
 // Adds one column definition row (header from the string resource, kind).

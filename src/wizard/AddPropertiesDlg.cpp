@@ -7,6 +7,7 @@
 #include "com/ComVariant.h"
 #include "core/ModuleState.h"
 #include "shared/HostServices.h"
+#include "shared/TextList.h"
 #include "subsystems/wizard_object_ids.h"
 
 namespace {
@@ -63,16 +64,15 @@ bool AddPropertiesDlg::MergeAllProperties(CPellSafeArray& table)
             if (array) ::SafeArrayDestroy(array);
         }
     } guard{names};
-    if (FAILED(hr) || !names || ::SafeArrayGetDim(names) != 1) return false;
-    LONG lower = 0, upper = -1;
-    if (FAILED(::SafeArrayGetLBound(names, 1, &lower)) || FAILED(::SafeArrayGetUBound(names, 1, &upper))) return false;
-    long count = upper - lower + 1;
-    if (count < 0 || static_cast<ULONG>(count) == 0xFFFFFFFFu) return false;
+    if (FAILED(hr) || !names) return false;
+    // Only strings, or VARIANTs holding them, are names.
+    TextListReader list(names);
+    if (FAILED(list.Check())) return false;
+    const long count = list.Count();
     CPellSafeArray all(count, proptable::kColumns);
     for (long row = 0; row < count; ++row) {
-        LONG index = lower + row;
         CComBSTR name;
-        if (FAILED(::SafeArrayGetElement(names, &index, &name)) || !name.m_str) return false;
+        if (FAILED(list.Get(row, name)) || !name.m_str) return false;
         CComVariant cell(name.m_str);
         if (FAILED(all.PutElement(&cell, row, proptable::kName))) return false;
     }

@@ -1,6 +1,7 @@
 #include "wizard/CrashTriggerPP.h"
 
 #include "com/ComPtr.h"
+#include "shared/TextList.h"
 #include "subsystems/wizard_ids.h"
 #include "subsystems/wizard_processes_ids.h"
 #include "ui/CString.h"
@@ -54,20 +55,14 @@ BOOL CrashTriggerPP::OnInitDialog()
             SAFEARRAY* names = nullptr;
             ArrayDestroyer destroyer{names};
             if (!crash || FAILED(crash->get_ProcessNames(&names)) || !names) return TRUE;
-            LONG lower = 0, upper = -1;
-            if (::SafeArrayGetDim(names) != 1 || FAILED(::SafeArrayGetLBound(names, 1, &lower)) ||
-                FAILED(::SafeArrayGetUBound(names, 1, &upper)) || upper < lower)
-                return TRUE;
-            VARTYPE vt = VT_EMPTY;
-            if (FAILED(::SafeArrayGetVartype(names, &vt)) || vt != VT_BSTR) return TRUE;
+            // Names are strings or VARIANTs holding them; a list of anything else, or none, is no edit.
+            TextListReader list(names);
+            if (list.Count() < 1) return TRUE;
             int row = 0;
-            for (LONG index = lower; index <= upper; ++index) {
-                BSTR name = nullptr;
-                if (FAILED(::SafeArrayGetElement(names, &index, &name))) continue;
-                CComBSTR owned;
-                owned.Attach(name);
-                if (!owned.m_str) continue;
-                if (m_nameList.InsertItem(row, owned) >= 0) ++row;
+            for (long i = 0; i < list.Count(); ++i) {
+                CComBSTR name;
+                if (FAILED(list.Get(i, name)) || !name.m_str) continue;
+                if (m_nameList.InsertItem(row, name) >= 0) ++row;
             }
             SetPageComplete(true);
         }

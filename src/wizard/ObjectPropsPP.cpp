@@ -117,6 +117,16 @@ void ObjectPropsPP::InitTree()
 BOOL ObjectPropsPP::OnSetActive()
 {
     WizardPPBase::OnSetActive();
+    // The tree gets the sheet's hierarchy afresh, which a new pick may have replaced: a value still pending
+    // goes to its object first, and the page shows no level until the tree's selection is shown, so that it
+    // never writes into an object of another hierarchy.
+    ControlGuard([&] {
+        if (m_valueModified) {
+            m_valueModified = 0;
+            CommitValue();
+        }
+        ForgetLevel();
+    });
     WizardPS* sheet = GetWizardSheet();
     // Without its controls or a hierarchy the page shows, but cannot make a trigger.
     bool ready = ControlsReady() && sheet && sheet->m_hierarchy.m_psa && SUCCEEDED(m_tree->SetHierarchy(sheet->m_hierarchy.m_psa));
@@ -135,36 +145,65 @@ void ObjectPropsPP::OnTreeSelChange()
         CComPtr<IUnknown> selected;
         long level = 0;
         if (FAILED(m_tree->GetSelectedObject(&selected, &level)) || !selected) return;
-        m_selected.Release();
-        if (FAILED(selected->QueryInterface(IID_ITestObject, reinterpret_cast<void**>(&m_selected)))) return;
-        // Another object: the editor shows nothing until a row of its grid is chosen.
-        m_currentRow = 0;
-        m_textModified = false;
-        ShowValueText(L"");
-        m_regexState = 0;
-        PushToControls();
-        EnableValue(false);
-        if (LoadPropertyTable()) FillGrid();
+        CComQIPtr<ITestObject> object(selected.p);
+        if (!object) return;
+        ShowLevel(object);
     });
 }
 
-bool ObjectPropsPP::LoadPropertyTable()
+void ObjectPropsPP::ResetValue()
 {
-    if (!m_selected) return false;
-    if (!proptable::ReadDescription(m_selected, m_table)) return false;
-    return proptable::KeepRowsWith(m_table, proptable::kShown);
+    m_currentRow = 0;
+    m_textModified = false;
+    ShowValueText(L"");
+    m_regexState = 0;
+    PushToControls();
+    EnableValue(false);
 }
 
-bool ObjectPropsPP::FillGrid()
+void ObjectPropsPP::ForgetLevel()
 {
+    m_selected.Release();
+    m_table.Destroy();
+    ResetValue();
+    if (m_grid.IsValid()) m_grid.Clear();
+}
+
+void ObjectPropsPP::ShowLevel(ITestObject* object)
+{
+    // Another object: the editor shows nothing until a row of its grid is chosen.
+    ResetValue();
+    // The grid, the value editor and the object they write to belong to one level: an object whose
+    // description cannot be read or shown leaves the page on the previous one, as the grid shows it.
+    CPellSafeArray table;
+    if (!LoadPropertyTable(object, table)) return;
     CPellSafeArray rows;
-    if (!proptable::BuildGridRows(m_table, proptable::kIdentifying | proptable::kSupplementary |
-                                               proptable::kOrdinaryIdentifying,
-                                  rows))
-        return false;
+    if (!BuildRows(table, rows)) return;
     m_grid.Clear();
+    // The grid is empty now: from here on the page is the new object's.
+    m_table.Destroy();
+    m_table.Attach(table.Detach(), true);
+    m_selected = object;
+    FillGrid(rows);
+}
+
+bool ObjectPropsPP::LoadPropertyTable(ITestObject* object, CPellSafeArray& table)
+{
+    if (!object) return false;
+    if (!proptable::ReadDescription(object, table)) return false;
+    return proptable::KeepRowsWith(table, proptable::kShown);
+}
+
+bool ObjectPropsPP::BuildRows(const CPellSafeArray& table, CPellSafeArray& rows)
+{
+    return proptable::BuildGridRows(table, proptable::kIdentifying | proptable::kSupplementary |
+                                               proptable::kOrdinaryIdentifying,
+                                    rows);
+}
+
+void ObjectPropsPP::FillGrid(const CPellSafeArray& rows)
+{
     m_grid.Load(AfxGetResourceHandle(), m_columns.m_psa, rows.m_psa);
-    return true;
 }
 
 void ObjectPropsPP::EnableValue(bool enable)
@@ -317,6 +356,8 @@ void ObjectPropsPP::CommitValue()
     CComVariant key(name.m_str ? name.m_str : L"");
     long tableRow = m_table.m_psa ? m_table.FindRow(key, proptable::kName) : -1;
     if (tableRow < 0) return;
+    // Only a property a cancelled wizard can put back is written.
+    if (!m_undo.Remember(m_selected, name)) return;
     UpdateData(TRUE);
     CString text;
     if (!ReadValueText(text)) return;
@@ -338,7 +379,6 @@ void ObjectPropsPP::CommitValue()
     } else {
         proptable::CellLong(m_table, tableRow, proptable::kValueFlags, valueFlags);
     }
-    m_undo.Remember(m_selected);
     m_selected->SetDescriptionProperty(name, nullptr, nullptr, &valueFlags, value);
     m_textModified = false;
 }
@@ -350,10 +390,24 @@ void ObjectPropsPP::OnEditProperties()
         if (!sheet || !sheet->m_rack || !m_selected) return;
         CComQIPtr<IDispatch> dispatch(m_selected.p);
         if (!dispatch) return;
+        // The dialog writes the object's listed properties and those of its description.
         m_undo.Remember(m_selected);
+        const long described = m_table.m_psa ? m_table.GetRowCount() : 0;
+        for (long row = 0; row < described; ++row) {
+            CComVariant name;
+            if (SUCCEEDED(m_table.GetElement(&name, row, proptable::kName)) && name.vt == VT_BSTR)
+                m_undo.Remember(m_selected, name.bstrVal);
+        }
         // The sheet is the dialog's owner: it stays disabled (it cannot be closed) while the dialog runs.
         AddPropertiesDlg dialog(m_table.m_psa, dispatch, sheet->m_rack, sheet);
-        if (dialog.DoModal() == IDOK) OnTreeSelChange();
+        if (dialog.DoModal() != IDOK) return;
+        // The description is read again from the object the dialog changed.
+        if (m_valueModified) {
+            m_valueModified = 0;
+            CommitValue();
+        }
+        CComPtr<ITestObject> changed = m_selected;
+        ShowLevel(changed);
     });
 }
 

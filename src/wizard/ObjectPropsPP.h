@@ -31,8 +31,16 @@ protected:
     void InitTree();
     void InitGrid();
     void OnTreeSelChange();
-    bool LoadPropertyTable();
-    bool FillGrid();
+    // Shows the object's description in the grid and makes it the object written to; the page stays as it
+    // was when the description cannot be read or shown. A failing grid call raises.
+    void ShowLevel(ITestObject* object);
+    // No level: no object written to, an empty table and grid, the editor empty and disabled.
+    void ForgetLevel();
+    // The editor empty and disabled, no current row.
+    void ResetValue();
+    bool LoadPropertyTable(ITestObject* object, CPellSafeArray& table);
+    bool BuildRows(const CPellSafeArray& table, CPellSafeArray& rows);
+    void FillGrid(const CPellSafeArray& rows);
     void OnGridSelChange(short row, short column);
     void OnEditorChange(IDispatch* editor, BSTR text);
     void OnEditChange();

@@ -1,10 +1,15 @@
 #include "wizard/RecoveryWizard.h"
 
+#include "ui/Firewall.h"
+
 #include <memory>
 #include <vector>
 
+#include "com/ComVariant.h"
 #include "core/ModuleState.h"
+#include "shared/PellSafeArray.h"
 #include "subsystems/wizard_ids.h"
+#include "ui/Firewall.h"
 #include "wizard/CrashTriggerPP.h"
 #include "wizard/OperationClickPP.h"
 #include "wizard/ObjectPropsPP.h"
@@ -55,26 +60,16 @@ std::vector<std::unique_ptr<WizardPPBase>> CreatePages()
 // and the ones after it are kept.
 void AppendOperations(SAFEARRAY* array, std::vector<CComPtr<IRecoveryAction>>& operations)
 {
-    if (!array || ::SafeArrayGetDim(array) < 1) return;
-    VARTYPE type = VT_EMPTY;
-    if (FAILED(::SafeArrayGetVartype(array, &type))) return;
-    if (type != VT_UNKNOWN && type != VT_DISPATCH && type != VT_VARIANT) return;
+    if (!array || ::SafeArrayGetDim(array) != 1) return;
     LONG lower = 0, upper = -1;
     if (FAILED(::SafeArrayGetLBound(array, 1, &lower)) || FAILED(::SafeArrayGetUBound(array, 1, &upper))) return;
+    // Objects as VARIANTs or as interface pointers, read by the array's own element type.
     for (LONG index = lower; index <= upper; ++index) {
-        CComPtr<IUnknown> element;
-        if (type == VT_VARIANT) {
-            VARIANT value;
-            ::VariantInit(&value);
-            if (SUCCEEDED(::SafeArrayGetElement(array, &index, &value)) &&
-                (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH))
-                element = value.punkVal;
-            ::VariantClear(&value);
-        } else {
-            IUnknown* raw = nullptr;
-            if (SUCCEEDED(::SafeArrayGetElement(array, &index, &raw))) element.Attach(raw);
-        }
-        CComQIPtr<IRecoveryAction> action(element.p);
+        CComVariant value;
+        if (FAILED(CPellSafeArray::ReadVariant(array, &index, &value)) ||
+            (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH))
+            continue;
+        CComQIPtr<IRecoveryAction> action(value.punkVal);
         if (action) operations.push_back(CComPtr<IRecoveryAction>(action.p));
     }
 }
@@ -135,8 +130,11 @@ STDMETHODIMP CRecoveryWizard::DoModal()
             if (FAILED(hr)) return hr;
         }
 
+        fw::FaultWatch watch;
         INT_PTR result = g_sheetRunner(sheet);
         pages.clear();
+        // A wizard that faulted (and may have vanished with the fault) was neither finished nor cancelled.
+        if (watch.Faulted()) return E_FAIL;
         if (result == IDCANCEL) return S_FALSE;
         // Only Finish gives results: a sheet that could not be made or run is a failure.
         if (result != ID_WIZFINISH || !sheet.m_scenario) return E_FAIL;

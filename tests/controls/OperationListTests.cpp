@@ -212,6 +212,26 @@ TEST_F(OperationList, ShowsEveryKindOfOperationAndTheRestartRow)
     EXPECT_TRUE(list_.GetExtendedStyle() & LVS_EX_FULLROWSELECT);
 }
 
+TEST_F(OperationList, ProcessNamesOfEveryElementTypeTheHostMayHandOver)
+{
+    // Names come as BSTRs or as VARIANTs holding them; an array of anything else is an operation the list
+    // cannot show, and it stops there.
+    struct Case {
+        long type;
+        Rows expected;
+    };
+    const Rows shown{{L"Close process", L"notepad.exe;calc.exe"}, {L"Keyboard click", L"Enter"}};
+    const Case cases[] = {{VT_BSTR, shown}, {VT_VARIANT, shown}, {VT_I4, {{L"Close process", L""}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<Action> operations{CloseProcesses({L"notepad.exe", L"calc.exe"}), PressKeys({Down(VK_RETURN), Up(VK_RETURN)})};
+        ASSERT_EQ(S_OK, script_->SetAnswer(CComBSTR(L"Host.TextArrayType"), CComVariant(c.type)));
+        list_.FillOperationList(operations, false);
+        ASSERT_EQ(S_OK, script_->SetAnswer(CComBSTR(L"Host.TextArrayType"), CComVariant()));
+        EXPECT_EQ(c.expected, ReadRows());
+    }
+}
+
 TEST_F(OperationList, FunctionLibraryIsShownAsStoredWhenItCannotBeResolved)
 {
     Fail(L"PluginManager.ResolvePath");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "support/DialogDriver.h"
 #include "TestIds.h"
@@ -428,6 +429,71 @@ TEST(PropertySheetTest, SheetInitialisationRunsAfterTheSystemSetUp)
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(sheet.pagesAtInit, 1);
     EXPECT_EQ(page.applied, 0);
+}
+
+// ---- faults inside a sheet ------------------------------------------------------------------------------------
+
+enum class Fault { kNone, kException, kSystem };
+
+class FaultingPage : public CPropertyPage {
+public:
+    FaultingPage(UINT id, Fault fault) : CPropertyPage(id), fault_(fault) {}
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CPropertyPage::OnInitDialog();
+        if (fault_ == Fault::kException) throw std::runtime_error("page start-up failed");
+        // What a component faulting inside the page's start-up raises.
+        if (fault_ == Fault::kSystem) ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        return TRUE;
+    }
+
+private:
+    Fault fault_;
+};
+
+TEST(PropertySheetTest, FaultsInsideTheRunAreSeenByItsWatcher)
+{
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool faulted;
+    };
+    const Case cases[] = {
+        {"a run without faults", Fault::kNone, false},
+        {"an exception stopped at the page", Fault::kException, true},
+        {"a system exception the system swallowed", Fault::kSystem, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::CaughtExceptions caught;
+        TestSheet sheet(false);
+        ApplyPage first(IDD_PLAINPAGE);
+        FaultingPage second(IDD_WIZ2, c.fault);
+        sheet.AddPage(&first);
+        sheet.AddPage(&second);
+        fw::FaultWatch watch;
+        drv::Drive([&] { return sheet.DoModal(); }, [&](drv::Ui& ui) {
+            HWND s = ::GetParent(ui.WaitDialog(IDD_PLAINPAGE));
+            // The second page is made when it is first shown.
+            ui.Send(s, PSM_SETCURSEL, 1, 0);
+            ui.Settle();
+            // A sheet whose page went with the fault may have ended already.
+            ::PostMessageW(s, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        });
+        EXPECT_EQ(c.faulted, watch.Faulted());
+        EXPECT_EQ(c.fault == Fault::kException ? 1u : 0u, caught.entries.size());
+        // A later run without faults is clean again.
+        fw::FaultWatch after;
+        TestSheet clean(false);
+        ApplyPage only(IDD_PLAINPAGE);
+        clean.AddPage(&only);
+        drv::Drive([&] { return clean.DoModal(); }, [&](drv::Ui& ui) {
+            ui.PressWizardButton(::GetParent(ui.WaitDialog(IDD_PLAINPAGE)), IDCANCEL);
+        });
+        EXPECT_FALSE(after.Faulted());
+    }
 }
 
 } // namespace

@@ -61,6 +61,31 @@ TEST_F(EditPropertiesTest, OffersTheDescriptionFirstThenTheOtherProperties)
               Join(shown));
 }
 
+TEST_F(EditPropertiesTest, NamesOfEveryElementTypeTheHostMayHandOver)
+{
+    // The object's names as strings or VARIANTs holding them are offered; a list of anything else offers
+    // nothing, and OK then writes nothing.
+    struct Case {
+        long type;
+        size_t rows;
+    };
+    const Case cases[] = {{VT_BSTR, 8}, {VT_VARIANT, 8}, {VT_I4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Answer(L"Host.TextArrayType", CComVariant(c.type));
+        script_->ClearCallLog();
+        size_t rows = 99;
+        INT_PTR result = Open([&](drv::Ui& ui, HWND dialog) {
+            rows = GridRows(ui, dialog, IDC_EDIT_PROPERTIES_GRID).size();
+            ui.Click(dialog, IDOK);
+        });
+        Answer(L"Host.TextArrayType", CComVariant());
+        EXPECT_EQ(IDOK, result);
+        EXPECT_EQ(c.rows, rows);
+        if (!c.rows) EXPECT_TRUE(Writes().empty());
+    }
+}
+
 TEST_F(EditPropertiesTest, OkWritesTheCheckBoxesByTheFlagRule)
 {
     script_->ClearCallLog();

@@ -5,6 +5,7 @@
 
 #include "edition8_points.h"
 
+#include "shared/ObjectHierarchy.h"
 #include "wizard/SelectObjectPP.h"
 #include "wizard/WizardPS.h"
 
@@ -119,6 +120,29 @@ TEST_F(ObjectPageTest, EditShowsTheStoredObjectsHierarchy)
         [](WizardPS&) {}, scenario, L"Edited");
     EXPECT_EQ(S_FALSE, hr);
     EXPECT_EQ(L"Window:Main|Dialog:Login", Join(levels));
+    EXPECT_TRUE(next);
+}
+
+TEST_F(ObjectPageTest, EditOfAnObjectWhoseParentsNeverEndStopsAtTheDepthLimit)
+{
+    // Above the window every "parent" read answers a new object: only the depth limit ends the walk.
+    ASSERT_EQ(S_OK, window_->MakeParentsEndless());
+    CComPtr<IRecoveryScenario> scenario = NewScenario(NewObjectStateTrigger(button_), {}, 2, L"");
+    std::vector<std::wstring> levels;
+    bool next = false;
+    HRESULT hr = RunLocal(
+        [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND page = GoToObjectPage(ui, sheet);
+            levels = TreeLevels(ui, page, IDC_WIZ_OBJECT_TREE);
+            next = ReadButtons(ui, sheet).next;
+            ui.PressWizardButton(sheet, IDCANCEL);
+        },
+        [](WizardPS&) {}, scenario, L"Edited");
+    EXPECT_EQ(S_FALSE, hr);
+    ASSERT_EQ(kMaxHierarchyDepth, levels.size());
+    EXPECT_EQ(L"Window:Level " + std::to_wstring(kMaxHierarchyDepth - 3), levels.front());
+    EXPECT_EQ(L"Window:Main|Dialog:Login|Button:OK", Join({levels.end() - 3, levels.end()}));
     EXPECT_TRUE(next);
 }
 

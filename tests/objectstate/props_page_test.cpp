@@ -150,6 +150,139 @@ TEST_F(PropsPageTest, EditPropertiesChangesAreUndoneByCancel)
     EXPECT_EQ(0x50, flags);
 }
 
+TEST_F(PropsPageTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
+{
+    // Names come as BSTRs or as VARIANTs holding them; an array of anything else lists nothing and breaks
+    // nothing. A typed value is written and put back by Cancel either way.
+    struct Case {
+        long type;
+        const wchar_t* grid;
+        const wchar_t* dialog;
+    };
+    const Case cases[] = {
+        {VT_BSTR, L"class|name|text|enabled|lines", L"class|name|text|enabled|lines|x|nativeclass|width"},
+        {VT_VARIANT, L"class|name|text|enabled|lines", L"class|name|text|enabled|lines|x|nativeclass|width"},
+        {VT_I4, L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Answer(L"Host.TextArrayType", CComVariant(c.type));
+        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
+        ASSERT_EQ(S_OK, controls_->QueueChoice(3));
+        QueuePointsForEdition8(8);
+        std::vector<std::wstring> grid, dialogRows;
+        std::wstring typed;
+        HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND page = GoToPropsPage(ui, sheet);
+            for (const auto& row : GridRows(ui, page, IDC_WIZ_OBJECT_GRID)) grid.push_back(row.at(1));
+            // Without a level shown there is nothing to edit.
+            if (!grid.empty()) {
+                ui.PostClick(page, IDC_WIZ_OBJECT_EDIT_PROPERTIES);
+                HWND dialog = ui.WaitDialog(IDD_WIZ_EDIT_PROPERTIES);
+                for (const auto& row : GridRows(ui, dialog, IDC_EDIT_PROPERTIES_GRID)) dialogRows.push_back(row.at(2));
+                ui.Click(dialog, IDCANCEL);
+                ui.WaitGone(dialog);
+                ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 3);
+                TypeValue(ui, page, L"Cancel");
+                ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 1);
+                typed = Property(button_, L"text");
+            } else {
+                ui.Click(page, IDC_WIZ_OBJECT_EDIT_PROPERTIES); // opens nothing: a modal dialog would hold the click
+            }
+            ui.PressWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(S_FALSE, hr);
+        EXPECT_EQ(c.grid, Join(grid));
+        EXPECT_EQ(c.dialog, Join(dialogRows));
+        EXPECT_EQ(*c.grid ? L"Cancel" : L"", typed);
+        EXPECT_EQ(L"OK", Property(button_, L"text"));
+        Answer(L"Host.TextArrayType", CComVariant());
+    }
+}
+
+TEST_F(PropsPageTest, ALevelThatFailsToLoadLeavesThePageOnThePreviousLevel)
+{
+    // The grid, the value editor and the object written to stay together: a value typed after the dialog
+    // level failed to load goes into the button, whose rows the grid still shows, and Cancel puts both
+    // objects back exactly, with no property added to either.
+    struct Case {
+        const wchar_t* failing;
+        int row; // the button's row typed into
+        const wchar_t* property;
+    };
+    const Case cases[] = {
+        {L"TestObject.GetDescriptionNames", 3, L"text"},
+        {L"TestObject.FillDescriptionTable", 2, L"name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(drv::Narrow(c.failing));
+        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
+        ASSERT_EQ(S_OK, controls_->QueueChoice(3));
+        QueuePointsForEdition8(8);
+        std::wstring gridAfterFailure, buttonTyped, dialogTyped, dialogRows;
+        HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND page = GoToPropsPage(ui, sheet);
+            Fail(c.failing, E_FAIL, 1);
+            SelectTreeLevel(ui, page, IDC_WIZ_OBJECT_TREE, 1);
+            gridAfterFailure = Names(GridRows(ui, page, IDC_WIZ_OBJECT_GRID));
+            ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, c.row);
+            TypeValue(ui, page, L"Typed");
+            ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 1);
+            buttonTyped = Property(button_, c.property);
+            dialogTyped = Property(dialog_, c.property);
+            // The level loads once it can: its own rows, and its own object written.
+            SelectTreeLevel(ui, page, IDC_WIZ_OBJECT_TREE, 0);
+            SelectTreeLevel(ui, page, IDC_WIZ_OBJECT_TREE, 1);
+            dialogRows = Names(GridRows(ui, page, IDC_WIZ_OBJECT_GRID));
+            ui.PressWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(S_FALSE, hr);
+        EXPECT_EQ(L"class=Button@161|name=OK@161|text=OK@161|enabled=True@161|lines=[complex value]@160", gridAfterFailure);
+        EXPECT_EQ(L"Typed", buttonTyped);
+        EXPECT_EQ(c.property == std::wstring(L"name") ? L"Login" : L"<missing>", dialogTyped);
+        EXPECT_EQ(L"class=Dialog@161|name=Login@161", dialogRows);
+        // Cancel: both as they were, and nothing added.
+        EXPECT_EQ(L"OK", Property(button_, c.property));
+        EXPECT_EQ(L"<missing>", Property(dialog_, L"text"));
+        EXPECT_EQ(L"Login", Property(dialog_, L"name"));
+    }
+}
+
+TEST_F(PropsPageTest, ANewPickWhoseLevelFailsToLoadShowsNoLevelOfTheOldOne)
+{
+    // A value typed on the button stays pending over Back; the tester picks the dialog instead. On arrival
+    // the pending value is written to the button, and when the dialog's description cannot be read the page
+    // shows nothing rather than the button's rows: nothing typed can reach an object outside the hierarchy.
+    ASSERT_EQ(S_OK, controls_->QueueChoice(2));
+    QueuePointsForEdition8(8);
+    std::wstring pendingWritten, gridAfterArrival, levels;
+    bool valueEnabled = true;
+    HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
+        HWND sheet = WaitSheet(ui);
+        HWND page = GoToPropsPage(ui, sheet);
+        ClickGridRow(ui, page, IDC_WIZ_OBJECT_GRID, 3);
+        TypeValue(ui, page, L"Pending");
+        ui.PressWizardButton(sheet, ID_WIZBACK);
+        HWND objectPage = ui.WaitPage(sheet, IDD_WIZ_SELECT_OBJECT);
+        ui.Click(objectPage, IDC_WIZ_POINTING_HAND);
+        Fail(L"TestObject.GetDescriptionNames", E_FAIL, 1);
+        page = NextPage(ui, sheet, IDD_WIZ_OBJECT_PROPS);
+        pendingWritten = Property(button_, L"text");
+        levels = Join(TreeLevels(ui, page, IDC_WIZ_OBJECT_TREE));
+        gridAfterArrival = Names(GridRows(ui, page, IDC_WIZ_OBJECT_GRID));
+        valueEnabled = ValueEnabled(ui, page);
+        ui.PressWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(S_FALSE, hr);
+    EXPECT_EQ(L"Pending", pendingWritten);
+    EXPECT_EQ(L"Window:Main|Dialog:Login", levels);
+    EXPECT_EQ(L"", gridAfterArrival);
+    EXPECT_FALSE(valueEnabled);
+    EXPECT_EQ(L"OK", Property(button_, L"text"));
+}
+
 TEST_F(PropsPageTest, MissingGridLeavesThePageIncomplete)
 {
     ASSERT_EQ(S_OK, controls_->InjectFailure(CComBSTR(L"Grid.Create"), E_FAIL, -1));

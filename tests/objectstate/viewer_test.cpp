@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "management/ScenarioPropertiesPS.h"
+#include "shared/ObjectHierarchy.h"
 
 namespace {
 
@@ -192,6 +193,94 @@ TEST_F(ViewerTest, PopupAndCrashPagesShowTheTrigger)
     EXPECT_EQ(L"flights.exe", processes[0].at(0));
 }
 
+TEST_F(ViewerTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
+{
+    // Texts come as BSTRs or as VARIANTs holding them; an array of anything else shows no name and breaks
+    // nothing.
+    MakeApplication();
+    struct Case {
+        long type;
+        const wchar_t* processes;
+        const wchar_t* properties;
+    };
+    const Case cases[] = {
+        {VT_BSTR, L"flights.exe", L"class|name|text|enabled|lines"},
+        {VT_VARIANT, L"flights.exe", L"class|name|text|enabled|lines"},
+        {VT_I4, L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Answer(L"Host.TextArrayType", CComVariant(c.type));
+        std::vector<std::wstring> processes;
+        HRESULT crashHr = Show(Scenario(NewCrashTrigger(L"flights.exe")), [&](drv::Ui& ui, HWND sheet) {
+            HWND page = ShowPage(ui, sheet, 1, IDD_PROP_CRASH);
+            for (const auto& row : ui.ListRows(page, IDC_PROP_PROCESSES)) processes.push_back(row.at(0));
+        });
+        EXPECT_EQ(S_OK, crashHr);
+        EXPECT_EQ(c.processes, Join(processes));
+
+        std::vector<std::wstring> names;
+        HRESULT objectHr = Show(Scenario(NewObjectStateTrigger(button_)), [&](drv::Ui& ui, HWND sheet) {
+            HWND page = ShowPage(ui, sheet, 1, IDD_PROP_OBJECT_STATE);
+            for (const auto& row : GridRows(ui, page, IDC_PROP_OBJECT_GRID)) names.push_back(row.at(1));
+        });
+        EXPECT_EQ(S_OK, objectHr);
+        EXPECT_EQ(c.properties, Join(names));
+        Answer(L"Host.TextArrayType", CComVariant());
+    }
+}
+
+TEST_F(ViewerTest, AFaultInsideTheViewerIsNoSuccess)
+{
+    // The viewer vanishes when a component faults inside it; the caller is told it failed.
+    struct Case {
+        const char* what;
+        bool showCrashPage;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"closed before the faulting page", false, S_OK},
+        {"the faulting page shown", true, E_FAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        flowtest::FaultingCrashTrigger trigger;
+        CComPtr<IRecoveryScenario> scenario = Scenario(static_cast<IRecoveryTrigger*>(&trigger));
+        CComPtr<IScenarioProperties> viewer = NewViewer();
+        ASSERT_TRUE(viewer);
+        HRESULT hr = drv::Drive([&] { return viewer->DoModal(scenario, CComBSTR(L"C:\\rec\\app.qrs"), CComBSTR(L"Crash")); },
+                                [&](drv::Ui& ui) {
+                                    HWND sheet = ui.WaitWindow(kCaption);
+                                    if (c.showCrashPage) {
+                                        ui.Send(sheet, PSM_SETCURSEL, 1, 0);
+                                        ui.Settle();
+                                    }
+                                    // The sheet may have gone with its page.
+                                    ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+                                });
+        EXPECT_EQ(c.expected, hr);
+        scenario.Release();
+    }
+}
+
+TEST_F(ViewerTest, AFailingGridCallEndsOnlyItsHandler)
+{
+    MakeApplication();
+    ASSERT_EQ(S_OK, controls_->InjectFailure(CComBSTR(L"Grid.Load"), E_FAIL, 1));
+    size_t first = 99;
+    std::vector<std::vector<std::wstring>> dialogRows;
+    HRESULT hr = Show(Scenario(NewObjectStateTrigger(button_)), [&](drv::Ui& ui, HWND sheet) {
+        HWND page = ShowPage(ui, sheet, 1, IDD_PROP_OBJECT_STATE);
+        first = GridRows(ui, page, IDC_PROP_OBJECT_GRID).size();
+        SelectTreeLevel(ui, page, IDC_PROP_OBJECT_TREE, 1);
+        dialogRows = GridRows(ui, page, IDC_PROP_OBJECT_GRID);
+    });
+    EXPECT_EQ(S_OK, hr) << "a grid that refused a call is no fault of the viewer";
+    EXPECT_EQ(0u, first);
+    ASSERT_EQ(2u, dialogRows.size());
+    EXPECT_EQ(L"Login", dialogRows[1].at(2));
+}
+
 TEST_F(ViewerTest, ObjectStatePageLoadsTheTreeAndTheGrid)
 {
     MakeApplication(true);
@@ -251,6 +340,21 @@ TEST_F(ViewerTest, ObjectStateTreeEndsOnEmptyParentCycleAndFailure)
     });
     EXPECT_EQ(S_OK, hr);
     EXPECT_TRUE(levels.empty());
+}
+
+TEST_F(ViewerTest, ObjectStateTreeOfParentsThatNeverEndStopsAtTheDepthLimit)
+{
+    MakeApplication();
+    // Above the window every "parent" read answers a new object: only the depth limit ends the walk.
+    ASSERT_EQ(S_OK, window_->MakeParentsEndless());
+    std::vector<std::wstring> levels;
+    HRESULT hr = Show(Scenario(NewObjectStateTrigger(button_)), [&](drv::Ui& ui, HWND sheet) {
+        levels = TreeLevels(ui, ShowPage(ui, sheet, 1, IDD_PROP_OBJECT_STATE), IDC_PROP_OBJECT_TREE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    ASSERT_EQ(kMaxHierarchyDepth, levels.size());
+    EXPECT_EQ(L"Window:Level " + std::to_wstring(kMaxHierarchyDepth - 3), levels.front());
+    EXPECT_EQ(L"Window:Main|Dialog:Login|Button:OK", Join({levels.end() - 3, levels.end()}));
 }
 
 TEST_F(ViewerTest, CloseButtonOnlyAndCallsThatShowNothing)

@@ -295,6 +295,39 @@ TEST_F(ProcessPages, EditedCrashTriggerShowsItsNamesAndNextGivesTheSameNames)
     EXPECT_EQ(stored, CrashNames(pages.sheet.m_trigger));
 }
 
+TEST_F(ProcessPages, EditedCrashTriggerNamesOfEveryElementTypeTheHostMayHandOver)
+{
+    // Names come as BSTRs or as VARIANTs holding them; an array of anything else is no edit.
+    const Names stored{L"zeta.exe", L"alpha.exe"};
+    struct Case {
+        long type;
+        Names shown;
+        bool next;
+    };
+    const Case cases[] = {{VT_BSTR, stored, true}, {VT_VARIANT, stored, true}, {VT_I4, {}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ProcessSheet pages(IDD_WIZ_CRASH);
+        pages.sheet.SetRack(rack_);
+        pages.sheet.m_trigger = NewCrashTrigger(stored);
+        ASSERT_TRUE(pages.sheet.m_trigger);
+        Answer(L"Host.TextArrayType", CComVariant(c.type));
+        Names shown;
+        bool next = !c.next;
+        INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, IDD_WIZ_CRASH);
+            HWND page = WaitPage(ui, sheet, IDD_WIZ_CRASH);
+            shown = NameRows(ui, page);
+            next = NextEnabled(ui, sheet);
+            ui.PostWizardButton(sheet, IDCANCEL);
+        });
+        Answer(L"Host.TextArrayType", CComVariant());
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(c.shown, shown);
+        EXPECT_EQ(c.next, next);
+    }
+}
+
 TEST_F(ProcessPages, OtherTriggerLeavesTheCrashPageEmpty)
 {
     ProcessSheet pages(IDD_WIZ_CRASH);

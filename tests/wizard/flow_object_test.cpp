@@ -155,6 +155,44 @@ TEST_F(WizardObjectTest, EditOfAnUnreadableScenarioReturnsItsFailureWithoutAWind
     }
 }
 
+TEST_F(WizardObjectTest, AFaultInsideTheWizardIsNoSuccess)
+{
+    // A component faulting inside a page: whatever the sheet does next, the caller is told it failed and keeps
+    // the scenario it put.
+    struct Case {
+        const char* what;
+        bool reachCrashPage;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"cancelled before the faulting page", false, S_FALSE},
+        {"the faulting page reached", true, E_FAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultingCrashTrigger trigger;
+        CComPtr<IRecoveryScenario> scenario = NewScenario(static_cast<IRecoveryTrigger*>(&trigger), {}, 2, L"d");
+        CComPtr<IRecoveryWizard> wizard = NewWizard();
+        ASSERT_TRUE(wizard);
+        ASSERT_EQ(S_OK, wizard->put_Scenario(scenario));
+        HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            ui.PressWizardButton(sheet, ID_WIZNEXT);
+            ui.WaitPage(sheet, IDD_WIZ_SELECT_TRIGGER);
+            // Next makes the crash page, whose start-up reads the trigger's process names.
+            if (c.reachCrashPage) ::SendMessageW(::GetDlgItem(sheet, ID_WIZNEXT), BM_CLICK, 0, 0);
+            // The sheet may have gone with its page.
+            ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        });
+        EXPECT_EQ(c.expected, hr);
+        CComPtr<IUnknown> held;
+        ASSERT_EQ(S_OK, wizard->get_Scenario(&held));
+        EXPECT_TRUE(scenario.IsEqualObject(held));
+        wizard.Release();
+        scenario.Release();
+    }
+}
+
 TEST_F(WizardObjectTest, EditOfAScenarioWithoutTriggerFails)
 {
     CComPtr<IRecoveryWizard> wizard = NewWizard();

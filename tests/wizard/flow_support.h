@@ -115,6 +115,43 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// The crash trigger of a faulty host component: asked for its process names, it faults.
+class FaultingCrashTrigger : public IRecoveryTrigger, public ICrashRecoveryTrigger {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IRecoveryTrigger)
+            *out = static_cast<IRecoveryTrigger*>(this);
+        else if (iid == IID_ICrashRecoveryTrigger)
+            *out = static_cast<ICrashRecoveryTrigger*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+    STDMETHODIMP_(ULONG) Release() override { return --references_; } // lives on the test's stack
+    STDMETHODIMP GetType(long* type) override
+    {
+        *type = 3;
+        return S_OK;
+    }
+    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
+    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+    STDMETHODIMP get_ProcessNames(SAFEARRAY** names) override
+    {
+        *names = nullptr;
+        ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        return S_OK;
+    }
+    STDMETHODIMP put_ProcessNames(SAFEARRAY*) override { return E_NOTIMPL; }
+
+private:
+    ULONG references_ = 1;
+};
+
 // Counts the windows created on this thread while it lives.
 class WindowCreationCounter {
 public:
