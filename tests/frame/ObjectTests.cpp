@@ -775,7 +775,7 @@ TEST_F(Objects, AddinCommand)
     } cases[] = {
         {{{129, 0}}, {OLECMDF_SUPPORTED | OLECMDF_ENABLED}},
         {{{129, OLECMDF_LATCHED}}, {OLECMDF_SUPPORTED | OLECMDF_ENABLED | OLECMDF_LATCHED}},
-        {{{130, OLECMDF_ENABLED}}, {0}},
+        {{{130, OLECMDF_ENABLED}}, {OLECMDF_ENABLED}}, // another command is left as it came
         {{{130, 0}, {129, 0}}, {0, 0}}, // only the first command is looked at
         {{{129, 0}, {129, 0}}, {OLECMDF_SUPPORTED | OLECMDF_ENABLED, 0}},
     };

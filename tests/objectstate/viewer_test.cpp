@@ -159,10 +159,14 @@ TEST_F(ViewerTest, ErrorPageTexts)
             error = ui.Text(page, IDC_PROP_ERROR_TEXT);
             description = ui.Text(page, IDC_PROP_ERROR_DESCRIPTION);
         });
-        if (c.error) EXPECT_EQ(c.error, error);
+        if (c.error) {
+            EXPECT_EQ(c.error, error);
+        }
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(0u, description.rfind(c.descriptionStart, 0)) << drv::Narrow(description);
-        if (!*c.descriptionStart) EXPECT_TRUE(description.empty());
+        if (!*c.descriptionStart) {
+            EXPECT_TRUE(description.empty());
+        }
     }
 }
 
