@@ -1,9 +1,10 @@
 #pragma once
-// How a test reads the way a stand-in control was started by its container: a registered message sent to
-// the control's own window (the child of the dialog's host window), answered on the control's thread into
-// a record in the sender's memory. A control starts once: fresh (InitNew) or from the stored state its
-// template gave it (Load), whose bytes it keeps exactly as the stream held them.
+// How a test reads the way a stand-in control was started by its container, through the control probe of
+// ControlProbe.h. A control starts once: fresh (InitNew) or from the stored state its template gave it
+// (Load), whose bytes it keeps exactly as the stream held them.
 #include <windows.h>
+
+#include "ControlProbe.h"
 
 namespace startprobe {
 
@@ -30,22 +31,12 @@ inline UINT StartMessage()
     return message;
 }
 
-// The control's window inside a dialog's host window, or null.
-inline HWND ControlWindow(HWND dialog, int id)
-{
-    HWND host = ::GetDlgItem(dialog, id);
-    return host ? ::GetWindow(host, GW_CHILD) : nullptr;
-}
+using controlprobe::ControlWindow;
 
 // False when the window does not answer.
 inline bool Read(HWND control, Record& record)
 {
-    DWORD_PTR answer = 0;
-    if (!control) return false;
-    if (!::SendMessageTimeoutW(control, StartMessage(), 0, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL, 10000,
-                               &answer))
-        return false;
-    return answer == 1;
+    return controlprobe::Send(control, StartMessage(), record);
 }
 
 } // namespace startprobe

@@ -1,8 +1,9 @@
 #pragma once
-// How a test or the demo reads and moves the stand-in tree and grid controls as a tester would: a
-// registered message sent to the control's own window (the child of the dialog's host window),
-// handled on the control's thread. The request lives in the sender's memory for the length of the call.
+// How a test or the demo reads and moves the stand-in tree and grid controls as a tester would, through the
+// control probe of ControlProbe.h.
 #include <windows.h>
+
+#include "ControlProbe.h"
 
 namespace objectprobe {
 
@@ -47,22 +48,12 @@ inline UINT ProbeMessage()
     return message;
 }
 
-// The control's window inside a dialog's host window, or null.
-inline HWND ControlWindow(HWND dialog, int id)
-{
-    HWND host = ::GetDlgItem(dialog, id);
-    return host ? ::GetWindow(host, GW_CHILD) : nullptr;
-}
+using controlprobe::ControlWindow;
 
 // Sends the request; false when the window does not answer the probe.
 inline bool Probe(HWND control, Request& request)
 {
-    DWORD_PTR answer = 0;
-    if (!control) return false;
-    if (!::SendMessageTimeoutW(control, ProbeMessage(), 0, reinterpret_cast<LPARAM>(&request), SMTO_NORMAL, 10000,
-                               &answer))
-        return false;
-    return answer == 1;
+    return controlprobe::Send(control, ProbeMessage(), request);
 }
 
 } // namespace objectprobe
