@@ -10,38 +10,14 @@
 #include "ControlStartProbe.h"
 #include "HostTestSupport.h"
 #include "ObjectHostContracts.h"
+#include "StoredStateBytes.h"
 #include "WizardHostContracts.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes Values(std::initializer_list<uint32_t> values)
-{
-    Bytes bytes;
-    for (uint32_t value : values)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(value >> shift));
-    return bytes;
-}
-
-// The editor's documented layout: a 32-bit count, then each name and value as UTF-16 text ended by one NUL.
-Bytes PropertySet(const std::vector<std::pair<std::wstring, std::wstring>>& properties, uint32_t count = ~0u)
-{
-    Bytes bytes = Values({count == ~0u ? static_cast<uint32_t>(properties.size()) : count});
-    auto text = [&](const std::wstring& value) {
-        for (wchar_t unit : value) {
-            bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-            bytes.push_back(static_cast<BYTE>(unit >> 8));
-        }
-        bytes.push_back(0);
-        bytes.push_back(0);
-    };
-    for (const auto& [name, value] : properties) {
-        text(name);
-        text(value);
-    }
-    return bytes;
-}
+using storedstate::Bytes;
+using storedstate::PropertySet;
+using storedstate::Values;
 
 CComPtr<IStream> StreamOf(const Bytes& bytes)
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ControlStartProbe.h"
+#include "StoredStateBytes.h"
 #include "edition8_points.h"
 #include "ui/AxHost.h"
 
@@ -14,36 +15,9 @@ namespace {
 
 using namespace ostest;
 using flowtest::WaitSheet;
-using Bytes = std::vector<BYTE>;
-
-// Little-endian 32-bit values.
-Bytes Values(std::initializer_list<uint32_t> values)
-{
-    Bytes bytes;
-    for (uint32_t value : values)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(value >> shift));
-    return bytes;
-}
-
-// The editor's property set in the stand-in's documented layout: a 32-bit count, then each name and value
-// as UTF-16 text ended by one NUL.
-Bytes PropertySet(const std::vector<std::pair<std::wstring, std::wstring>>& properties)
-{
-    Bytes bytes = Values({static_cast<uint32_t>(properties.size())});
-    auto text = [&](const std::wstring& value) {
-        for (wchar_t unit : value) {
-            bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-            bytes.push_back(static_cast<BYTE>(unit >> 8));
-        }
-        bytes.push_back(0);
-        bytes.push_back(0);
-    };
-    for (const auto& [name, value] : properties) {
-        text(name);
-        text(value);
-    }
-    return bytes;
-}
+using storedstate::Bytes;
+using storedstate::PropertySet;
+using storedstate::Values;
 
 // The editor's stored properties, in their order, with its size in pixels.
 Bytes EditorState(const wchar_t* size)
