@@ -8,7 +8,6 @@
 
 #include "ControlStartProbe.h"
 #include "StoredStateBytes.h"
-#include "edition8_points.h"
 #include "ui/AxHost.h"
 
 namespace {
@@ -59,17 +58,8 @@ std::string Show(const Bytes& bytes)
     return text;
 }
 
-class ControlStateTest : public ObjectStateTest {
+class ControlStateTest : public PickedButtonTest {
 protected:
-    void SetUp() override
-    {
-        ObjectStateTest::SetUp();
-        if (HasFatalFailure()) return;
-        MakeApplication();
-        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
-        ASSERT_EQ(S_OK, controls_->QueueChoice(3));
-        QueuePointsForEdition8(8);
-    }
     // Reads the start of every expected control of the dialog now on show.
     void Look(drv::Ui& ui, HWND dialog, int dialogId)
     {
@@ -100,14 +90,6 @@ protected:
         expected_ = std::move(expected);
         seen_.assign(expected_.size(), Seen{});
     }
-    static HWND GoToPropsPage(drv::Ui& ui, HWND sheet, HWND* objectPage = nullptr)
-    {
-        HWND page = GoToObjectPage(ui, sheet);
-        if (objectPage) *objectPage = page;
-        ui.Click(page, IDC_WIZ_POINTING_HAND);
-        return NextPage(ui, sheet, IDD_WIZ_OBJECT_PROPS);
-    }
-
     std::vector<Expected> expected_;
     std::vector<Seen> seen_;
 };

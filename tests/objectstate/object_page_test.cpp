@@ -3,8 +3,6 @@
 // walks up the parents that end on a cycle or an unreadable parent.
 #include "os_support.h"
 
-#include "edition8_points.h"
-
 #include "shared/ObjectHierarchy.h"
 #include "wizard/SelectObjectPP.h"
 #include "wizard/WizardPS.h"
@@ -15,17 +13,33 @@ using namespace ostest;
 using flowtest::ReadButtons;
 using flowtest::WaitSheet;
 
-class ObjectPageTest : public ObjectStateTest {
+// Each test queues its own choices.
+class ObjectPageTest : public PickedButtonTest {
 protected:
-    void SetUp() override
-    {
-        ObjectStateTest::SetUp();
-        if (HasFatalFailure()) return;
-        MakeApplication();
-        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
-        QueuePointsForEdition8(8);
-    }
+    ObjectPageTest() : PickedButtonTest(0) {}
     void Choose(short row) { ASSERT_EQ(S_OK, controls_->QueueChoice(row)); }
+
+    // The object selection page as the edit of a stored trigger on object shows it, then Cancel.
+    struct Arrival {
+        HRESULT hr = E_FAIL;
+        std::vector<std::wstring> levels;
+        bool next = false;
+    };
+    Arrival EditAndArrive(IUnknown* object)
+    {
+        CComPtr<IRecoveryScenario> scenario = NewScenario(NewObjectStateTrigger(object), {}, 2, L"");
+        Arrival arrival;
+        arrival.hr = RunLocal(
+            [&](drv::Ui& ui) {
+                HWND sheet = WaitSheet(ui);
+                HWND page = GoToObjectPage(ui, sheet);
+                arrival.levels = TreeLevels(ui, page, IDC_WIZ_OBJECT_TREE);
+                arrival.next = ReadButtons(ui, sheet).next;
+                ui.PressWizardButton(sheet, IDCANCEL);
+            },
+            [](WizardPS&) {}, scenario, L"Edited");
+        return arrival;
+    }
 };
 
 TEST_F(ObjectPageTest, PickAndChoiceFillTheTreeOutermostFirst)
@@ -106,44 +120,23 @@ TEST_F(ObjectPageTest, CancelledPickOrChoiceChangesNothing)
 
 TEST_F(ObjectPageTest, EditShowsTheStoredObjectsHierarchy)
 {
-    CComPtr<IRecoveryScenario> scenario = NewScenario(NewObjectStateTrigger(dialog_), {}, 2, L"");
-    std::vector<std::wstring> levels;
-    bool next = false;
-    HRESULT hr = RunLocal(
-        [&](drv::Ui& ui) {
-            HWND sheet = WaitSheet(ui);
-            HWND page = GoToObjectPage(ui, sheet);
-            levels = TreeLevels(ui, page, IDC_WIZ_OBJECT_TREE);
-            next = ReadButtons(ui, sheet).next;
-            ui.PressWizardButton(sheet, IDCANCEL);
-        },
-        [](WizardPS&) {}, scenario, L"Edited");
-    EXPECT_EQ(S_FALSE, hr);
-    EXPECT_EQ(L"Window:Main|Dialog:Login", Join(levels));
-    EXPECT_TRUE(next);
+    const Arrival arrival = EditAndArrive(dialog_);
+    EXPECT_EQ(S_FALSE, arrival.hr);
+    EXPECT_EQ(L"Window:Main|Dialog:Login", Join(arrival.levels));
+    EXPECT_TRUE(arrival.next);
 }
 
 TEST_F(ObjectPageTest, EditOfAnObjectWhoseParentsNeverEndStopsAtTheDepthLimit)
 {
     // Above the window every "parent" read answers a new object: only the depth limit ends the walk.
     ASSERT_EQ(S_OK, window_->MakeParentsEndless());
-    CComPtr<IRecoveryScenario> scenario = NewScenario(NewObjectStateTrigger(button_), {}, 2, L"");
-    std::vector<std::wstring> levels;
-    bool next = false;
-    HRESULT hr = RunLocal(
-        [&](drv::Ui& ui) {
-            HWND sheet = WaitSheet(ui);
-            HWND page = GoToObjectPage(ui, sheet);
-            levels = TreeLevels(ui, page, IDC_WIZ_OBJECT_TREE);
-            next = ReadButtons(ui, sheet).next;
-            ui.PressWizardButton(sheet, IDCANCEL);
-        },
-        [](WizardPS&) {}, scenario, L"Edited");
-    EXPECT_EQ(S_FALSE, hr);
+    const Arrival arrival = EditAndArrive(button_);
+    EXPECT_EQ(S_FALSE, arrival.hr);
+    const std::vector<std::wstring>& levels = arrival.levels;
     ASSERT_EQ(kMaxHierarchyDepth, levels.size());
     EXPECT_EQ(L"Window:Level " + std::to_wstring(kMaxHierarchyDepth - 3), levels.front());
     EXPECT_EQ(L"Window:Main|Dialog:Login|Button:OK", Join({levels.end() - 3, levels.end()}));
-    EXPECT_TRUE(next);
+    EXPECT_TRUE(arrival.next);
 }
 
 TEST_F(ObjectPageTest, PickedChainWithACycleEnds)

@@ -1,5 +1,7 @@
 #include "os_support.h"
 
+#include "edition8_points.h"
+
 namespace ostest {
 
 void ObjectStateTest::SetUp()
@@ -48,6 +50,21 @@ void ObjectStateTest::MakeApplication(bool withObjectValue)
         if (!withObjectValue && std::wstring(row.name) == L"handle") continue;
         ASSERT_EQ(S_OK, button_->SetProperty(CComBSTR(row.name), row.value, row.descriptionFlags, row.valueFlags));
     }
+}
+
+void ObjectStateTest::PickButton(short choice, long points)
+{
+    ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
+    if (choice) ASSERT_EQ(S_OK, controls_->QueueChoice(choice));
+    QueuePointsForEdition8(points);
+}
+
+void PickedButtonTest::SetUp()
+{
+    ObjectStateTest::SetUp();
+    if (HasFatalFailure()) return;
+    MakeApplication();
+    PickButton(choice_);
 }
 
 CComPtr<IRecoveryTrigger> ObjectStateTest::NewObjectStateTrigger(IUnknown* object)
@@ -225,6 +242,14 @@ bool ValueEnabled(drv::Ui& ui, HWND page)
 HWND GoToObjectPage(drv::Ui& ui, HWND sheet)
 {
     return flowtest::GoToTriggerPage(ui, sheet, IDC_WIZ_TRIGGER_OBJECT, IDD_WIZ_SELECT_OBJECT);
+}
+
+HWND GoToPropsPage(drv::Ui& ui, HWND sheet, HWND* objectPage)
+{
+    HWND page = GoToObjectPage(ui, sheet);
+    if (objectPage) *objectPage = page;
+    ui.Click(page, IDC_WIZ_POINTING_HAND);
+    return NextPage(ui, sheet, IDD_WIZ_OBJECT_PROPS);
 }
 
 HWND NextPage(drv::Ui& ui, HWND sheet, int expected)

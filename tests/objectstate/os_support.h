@@ -32,6 +32,9 @@ protected:
     // "width" (0, not in the description). "handle" only with withObjectValue (such an object cannot be
     // saved in a scenario file).
     void MakeApplication(bool withObjectValue = false);
+    // The recorder picks the button, the host's selection dialog chooses row choice of its chain (0: no
+    // choice queued) and edition 8's pointer component answers points clicks.
+    void PickButton(short choice = 3, long points = 8);
     CComPtr<IRecoveryTrigger> NewObjectStateTrigger(IUnknown* object);
     // The SetDescriptionProperty, SetPropertyFlags lines of the call log, in order.
     std::vector<std::wstring> Writes();
@@ -44,6 +47,16 @@ protected:
     // edition's library.
     std::unique_ptr<CComModule> module_;
     CComPtr<IStandinTestObject> window_, dialog_, button_;
+};
+
+// The application made and its button picked (PickButton with choice) before each test.
+class PickedButtonTest : public ObjectStateTest {
+protected:
+    explicit PickedButtonTest(short choice = 3) : choice_(choice) {}
+    void SetUp() override;
+
+private:
+    short choice_;
 };
 
 // ---- reading and moving the controls (from the driver thread) ---------------------------------------------
@@ -70,6 +83,9 @@ bool ValueEnabled(drv::Ui& ui, HWND page);
 
 // From the welcome page to the object selection page (114).
 HWND GoToObjectPage(drv::Ui& ui, HWND sheet);
+// From the welcome page over the pick on the object selection page (given back in objectPage) to the object
+// properties page.
+HWND GoToPropsPage(drv::Ui& ui, HWND sheet, HWND* objectPage = nullptr);
 HWND NextPage(drv::Ui& ui, HWND sheet, int expected);
 
 } // namespace ostest

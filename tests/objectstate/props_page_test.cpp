@@ -14,24 +14,8 @@ using namespace ostest;
 using flowtest::ReadButtons;
 using flowtest::WaitSheet;
 
-class PropsPageTest : public ObjectStateTest {
+class PropsPageTest : public PickedButtonTest {
 protected:
-    void SetUp() override
-    {
-        ObjectStateTest::SetUp();
-        if (HasFatalFailure()) return;
-        MakeApplication();
-        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
-        ASSERT_EQ(S_OK, controls_->QueueChoice(3));
-        QueuePointsForEdition8(8);
-    }
-    // From the welcome page over the pick to the properties page.
-    static HWND GoToPropsPage(drv::Ui& ui, HWND sheet)
-    {
-        HWND objectPage = GoToObjectPage(ui, sheet);
-        ui.Click(objectPage, IDC_WIZ_POINTING_HAND);
-        return NextPage(ui, sheet, IDD_WIZ_OBJECT_PROPS);
-    }
     static std::wstring Names(const std::vector<std::vector<std::wstring>>& rows)
     {
         std::vector<std::wstring> names;
@@ -167,9 +151,7 @@ TEST_F(PropsPageTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Answer(L"Host.TextArrayType", CComVariant(c.type));
-        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
-        ASSERT_EQ(S_OK, controls_->QueueChoice(3));
-        QueuePointsForEdition8(8);
+        ASSERT_NO_FATAL_FAILURE(PickButton());
         std::vector<std::wstring> grid, dialogRows;
         std::wstring typed;
         HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
@@ -217,9 +199,7 @@ TEST_F(PropsPageTest, ALevelThatFailsToLoadLeavesThePageOnThePreviousLevel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(drv::Narrow(c.failing));
-        ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
-        ASSERT_EQ(S_OK, controls_->QueueChoice(3));
-        QueuePointsForEdition8(8);
+        ASSERT_NO_FATAL_FAILURE(PickButton());
         std::wstring gridAfterFailure, buttonTyped, dialogTyped, dialogRows;
         HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
             HWND sheet = WaitSheet(ui);

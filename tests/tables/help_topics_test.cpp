@@ -5,7 +5,6 @@
 
 #include <map>
 
-#include "edition8_points.h"
 #include "management/ScenarioPropertiesPS.h"
 #include "shared/PropertyGrid.h"
 #include "ui/Wnd.h"
@@ -70,9 +69,7 @@ TEST_F(HelpTopics, EveryPageAndDialogOpensItsOwnTopic)
     };
 
     MakeApplication();
-    ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
-    ASSERT_EQ(S_OK, controls_->QueueChoice(3));
-    QueuePointsForEdition8(4);
+    ASSERT_NO_FATAL_FAILURE(PickButton(3, 4));
     HelpCapture capture;
     std::map<int, std::vector<std::wstring>> opened;
     std::vector<int> pressed; // the page or dialog of each press, in order (the script's thread)

@@ -112,9 +112,7 @@ TEST_F(HostArrays, EveryArrayHandedToTheHostHasItsTypeAndShape)
     ASSERT_EQ(S_OK, controls_->QueueChoice(3));
     hr = Run(NewWizard(), [&](drv::Ui& ui) {
         HWND sheet = WaitSheet(ui);
-        HWND objectPage = ostest::GoToObjectPage(ui, sheet);
-        ui.Click(objectPage, IDC_WIZ_POINTING_HAND);
-        HWND props = NextPage(ui, sheet, IDD_WIZ_OBJECT_PROPS);
+        HWND props = ostest::GoToPropsPage(ui, sheet);
         ui.PostClick(props, IDC_WIZ_OBJECT_EDIT_PROPERTIES);
         HWND dialog = ui.WaitDialog(IDD_WIZ_EDIT_PROPERTIES);
         ui.Click(dialog, IDCANCEL);

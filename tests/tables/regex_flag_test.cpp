@@ -4,7 +4,6 @@
 // value flags as the object reported them).
 #include "tables_support.h"
 
-#include "edition8_points.h"
 #include "shared/PropertyGrid.h"
 #include "ui/Wnd.h"
 #include "wizard/AddPropertiesDlg.h"
@@ -13,7 +12,6 @@ namespace {
 
 using namespace tables;
 using flowtest::WaitSheet;
-using ostest::NextPage;
 
 class RegexFlag : public TablesTest {};
 
@@ -65,9 +63,7 @@ TEST_F(RegexFlag, WrittenWithTheValueByThePropertiesPageAndTheEditPropertiesDial
     for (const Added& a : kAdded)
         ASSERT_EQ(S_OK, button_->SetProperty(CComBSTR(a.name), CComVariant((std::wstring(L"value of ") + a.name).c_str()), 0,
                                              a.flags));
-    ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
-    ASSERT_EQ(S_OK, controls_->QueueChoice(3));
-    QueuePointsForEdition8(4);
+    ASSERT_NO_FATAL_FAILURE(PickButton(3, 4));
     ASSERT_EQ(S_OK, script_->ClearCallLog());
 
     // The properties page: each value committed by choosing another row (the writes taken before Cancel
@@ -75,9 +71,7 @@ TEST_F(RegexFlag, WrittenWithTheValueByThePropertiesPageAndTheEditPropertiesDial
     std::vector<std::wstring> pageWrites;
     HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
         HWND sheet = WaitSheet(ui);
-        HWND objectPage = ostest::GoToObjectPage(ui, sheet);
-        ui.Click(objectPage, IDC_WIZ_POINTING_HAND);
-        HWND page = NextPage(ui, sheet, IDD_WIZ_OBJECT_PROPS);
+        HWND page = ostest::GoToPropsPage(ui, sheet);
         for (const Commit& c : kCommits) {
             const int row = GridRowOf(ui, page, IDC_WIZ_OBJECT_GRID, 1, c.name);
             if (!row) throw drv::DriverError("the grid does not list " + drv::Narrow(c.name));
