@@ -5,6 +5,7 @@
 #include "shared/HostServices.h"
 
 #include "StandinSession.h"
+#include "support/HelpCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct Opened {
-    HWND owner;
-    std::wstring path;
-    UINT command;
-    DWORD_PTR data;
-};
-std::vector<Opened> g_opened;
-
-HWND WINAPI RecordHelp(HWND owner, const wchar_t* path, UINT command, DWORD_PTR data)
-{
-    g_opened.push_back({owner, path ? path : L"<null>", command, data});
-    return nullptr;
-}
-
-// Replaces the help viewer for one test, so no help window opens.
-class HelpViewerSeam {
-public:
-    HelpViewerSeam() : previous_(SetHelpLauncherForTesting(&RecordHelp)) { g_opened.clear(); }
-    ~HelpViewerSeam() { SetHelpLauncherForTesting(previous_); }
-
-private:
-    HelpLauncher previous_;
-};
 
 std::wstring Text(const CBstrString& s)
 {
@@ -76,7 +53,8 @@ TEST(HelpPath, ComposedPerEdition)
 
 TEST(HelpPath, ShowHelpTopicOpensThePathBelowTheInstallationFolder)
 {
-    HelpViewerSeam seam;
+    // In the help viewer's place, so no help window opens.
+    drv::HelpCapture help(&SetHelpLauncherForTesting);
 #if MENDPANE_EDITION == 8
     // This edition's host keeps its help two folders above its executable.
     wchar_t exe[MAX_PATH] = {};
@@ -89,19 +67,20 @@ TEST(HelpPath, ShowHelpTopicOpensThePathBelowTheInstallationFolder)
     // Until the host tells its folder there is no help, and it is asked again next time.
     host.SetAnswer(L"HostApp.InstallationDir", NullVariant());
     ShowHelpTopic(nullptr, L"Topic.htm", nullptr);
-    EXPECT_TRUE(g_opened.empty());
+    EXPECT_TRUE(help.Opened().empty());
     CBstrString none;
     EXPECT_FALSE(GetInstallationDir(none));
     const std::wstring folder = L"C:\\Installed Product";
     host.SetAnswer(L"HostApp.InstallationDir", CComVariant(folder.c_str()));
 #endif
     ShowHelpTopic(nullptr, L"Recovery_Scenario_Wizard_Welcome.htm", nullptr);
-    ASSERT_EQ(g_opened.size(), 1u);
-    EXPECT_EQ(g_opened[0].path,
+    const std::vector<drv::OpenedHelp> opened = help.Opened();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].path,
               folder + L"\\Help\\GeneralHelp.chm::\\MainUsersGuide.chm::\\Recovery_Scenario_Wizard_Welcome.htm");
-    EXPECT_EQ(g_opened[0].owner, nullptr);
-    EXPECT_EQ(g_opened[0].command, 0u) << "the topic is displayed";
-    EXPECT_EQ(g_opened[0].data, 0u);
+    EXPECT_EQ(opened[0].owner, nullptr);
+    EXPECT_EQ(opened[0].command, 0u) << "the topic is displayed";
+    EXPECT_EQ(opened[0].data, 0u);
 #if MENDPANE_EDITION != 8
     // Once known, the folder is kept for the process.
     host.SetAnswer(L"HostApp.InstallationDir", CComVariant(L"D:\\Elsewhere"));

@@ -18,18 +18,44 @@ constexpr wchar_t kMarker[] = L"::\\";
 constexpr wchar_t kMergedHelp[] = L"GeneralHelp.chm::\\";
 
 std::mutex g_lock;
-std::vector<std::wstring> g_paths;
+std::vector<OpenedHelp> g_opened;
 bool g_capturing = false;
 thread_local bool t_afterWide = false;
 
-void Record(const std::wstring& line)
+void Record(OpenedHelp opened)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_capturing) g_opened.push_back(std::move(opened));
+}
+
+void RecordLine(const std::wstring& line)
 {
     const size_t prefix = std::wcslen(kPrefix), suffix = std::wcslen(kSuffix);
     if (line.size() < prefix + suffix || line.compare(0, prefix, kPrefix) != 0 ||
         line.compare(line.size() - suffix, suffix, kSuffix) != 0)
         return;
+    Record(HelpCapture::Split(line.substr(prefix, line.size() - prefix - suffix)));
+}
+
+HWND WINAPI OnViewer(HWND owner, const wchar_t* path, UINT command, DWORD_PTR data)
+{
+    try {
+        OpenedHelp opened = HelpCapture::Split(path ? path : L"<null>");
+        opened.owner = owner;
+        opened.command = command;
+        opened.data = data;
+        Record(std::move(opened));
+    } catch (...) {
+        // The product's call goes on either way.
+    }
+    return nullptr;
+}
+
+void Start()
+{
     std::lock_guard<std::mutex> hold(g_lock);
-    if (g_capturing) g_paths.push_back(line.substr(prefix, line.size() - prefix - suffix));
+    g_opened.clear();
+    g_capturing = true;
 }
 
 LONG CALLBACK OnDebugPrint(EXCEPTION_POINTERS* info)
@@ -40,7 +66,7 @@ LONG CALLBACK OnDebugPrint(EXCEPTION_POINTERS* info)
         const size_t length = static_cast<size_t>(record->ExceptionInformation[0]);
         if (record->ExceptionCode == kPrintWide) {
             const auto* text = reinterpret_cast<const wchar_t*>(record->ExceptionInformation[1]);
-            Record(std::wstring(text, length ? ::wcsnlen(text, length) : 0));
+            RecordLine(std::wstring(text, length ? ::wcsnlen(text, length) : 0));
             t_afterWide = true;
         } else if (record->ExceptionCode == kPrintAnsi) {
             if (t_afterWide) {
@@ -52,7 +78,7 @@ LONG CALLBACK OnDebugPrint(EXCEPTION_POINTERS* info)
             std::wstring wide(static_cast<size_t>(bytes), L'\0');
             const int made = bytes ? ::MultiByteToWideChar(CP_ACP, 0, text, bytes, wide.data(), bytes) : 0;
             wide.resize(static_cast<size_t>(made > 0 ? made : 0));
-            Record(wide);
+            RecordLine(wide);
         }
     } catch (...) {
         // Seeing the line is the test's concern; the program goes on either way.
@@ -64,38 +90,43 @@ LONG CALLBACK OnDebugPrint(EXCEPTION_POINTERS* info)
 
 HelpCapture::HelpCapture()
 {
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        g_paths.clear();
-        g_capturing = true;
-    }
+    Start();
     handler_ = ::AddVectoredExceptionHandler(1, &OnDebugPrint);
+}
+
+HelpCapture::HelpCapture(ViewerSeam seam) : seam_(seam)
+{
+    Start();
+    if (seam_) previous_ = seam_(&OnViewer);
 }
 
 HelpCapture::~HelpCapture()
 {
     if (handler_) ::RemoveVectoredExceptionHandler(handler_);
+    if (seam_) seam_(previous_);
     std::lock_guard<std::mutex> hold(g_lock);
     g_capturing = false;
-    g_paths.clear();
+    g_opened.clear();
 }
 
 std::vector<OpenedHelp> HelpCapture::Opened() const
 {
-    std::vector<std::wstring> paths;
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        paths = g_paths;
-    }
-    std::vector<OpenedHelp> opened;
-    for (const auto& path : paths) opened.push_back(Split(path));
-    return opened;
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_opened;
+}
+
+std::vector<OpenedHelp> HelpCapture::Take()
+{
+    std::vector<OpenedHelp> taken;
+    std::lock_guard<std::mutex> hold(g_lock);
+    taken.swap(g_opened);
+    return taken;
 }
 
 void HelpCapture::Clear()
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    g_paths.clear();
+    g_opened.clear();
 }
 
 OpenedHelp HelpCapture::Split(const std::wstring& path)

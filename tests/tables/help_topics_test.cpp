@@ -6,9 +6,12 @@
 #include <map>
 
 #include "management/ScenarioPropertiesPS.h"
+#include "shared/Help.h"
 #include "shared/PropertyGrid.h"
 #include "ui/Wnd.h"
 #include "wizard/AddPropertiesDlg.h"
+
+#include "support/HelpCapture.h"
 
 namespace {
 
@@ -23,6 +26,18 @@ bool TitleIsBold(HWND page)
     auto font = reinterpret_cast<HFONT>(::SendMessageW(::GetDlgItem(page, IDC_WIZ_TITLE), WM_GETFONT, 0, 0));
     LOGFONTW title{};
     return font && ::GetObjectW(font, sizeof(title), &title) == sizeof(title) && title.lfWeight == FW_BOLD;
+}
+
+// The path of each help the viewer was asked for, anything but showing the topic written after it.
+std::vector<std::wstring> Lines(const std::vector<drv::OpenedHelp>& opened)
+{
+    std::vector<std::wstring> lines;
+    for (const drv::OpenedHelp& help : opened) {
+        std::wstring line = help.path;
+        if (help.command != 0 || help.data != 0) line += L" <command " + std::to_wstring(help.command) + L">";
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 HWND BackTo(drv::Ui& ui, HWND sheet, int expected)
@@ -70,11 +85,11 @@ TEST_F(HelpTopics, EveryPageAndDialogOpensItsOwnTopic)
 
     MakeApplication();
     ASSERT_NO_FATAL_FAILURE(PickButton(3, 4));
-    HelpCapture capture;
+    drv::HelpCapture capture(&SetHelpLauncherForTesting);
     std::map<int, std::vector<std::wstring>> opened;
     std::vector<int> pressed; // the page or dialog of each press, in order (the script's thread)
     auto collect = [&](const char* where) {
-        std::vector<std::wstring> paths = capture.Take();
+        std::vector<std::wstring> paths = Lines(capture.Take());
         ASSERT_EQ(pressed.size(), paths.size()) << where << ": one topic opened per press";
         for (size_t i = 0; i < paths.size(); ++i) opened[pressed[i]].push_back(paths[i]);
         pressed.clear();
@@ -175,7 +190,7 @@ TEST_F(HelpTopics, EveryPageAndDialogOpensItsOwnTopic)
                    });
     }
     EXPECT_FALSE(helpButton);
-    opened[IDD_WIZ_EDIT_PROPERTIES] = capture.Take();
+    opened[IDD_WIZ_EDIT_PROPERTIES] = Lines(capture.Take());
 
     for (const Topic& t : kTopics) {
         SCOPED_TRACE(testing::Message() << "dialog " << t.id);

@@ -3,24 +3,10 @@
 #include <commctrl.h>
 
 #include "management/ScenarioPropertiesPS.h"
-#include "shared/Help.h"
 
 namespace tables {
 
 namespace {
-
-std::vector<std::wstring> g_helpOpened;
-
-HWND WINAPI RecordHelp(HWND, const wchar_t* path, UINT command, DWORD_PTR data)
-{
-    std::wstring line = path ? path : L"<null>";
-    // Anything but showing the topic (HH_DISPLAY_TOPIC, no data) is written down with it.
-    if (command != 0 || data != 0) line += L" <command " + std::to_wstring(command) + L">";
-    g_helpOpened.push_back(line);
-    return nullptr;
-}
-
-HelpLauncher g_previousLauncher = nullptr;
 
 std::vector<std::wstring> Lines(SAFEARRAY* array)
 {
@@ -48,25 +34,6 @@ std::vector<std::wstring> OfMethod(const std::vector<std::wstring>& lines, const
 }
 
 } // namespace
-
-HelpCapture::HelpCapture()
-{
-    g_helpOpened.clear();
-    g_previousLauncher = SetHelpLauncherForTesting(&RecordHelp);
-}
-
-HelpCapture::~HelpCapture()
-{
-    SetHelpLauncherForTesting(g_previousLauncher);
-    g_helpOpened.clear();
-}
-
-std::vector<std::wstring> HelpCapture::Take()
-{
-    std::vector<std::wstring> taken;
-    taken.swap(g_helpOpened);
-    return taken;
-}
 
 std::wstring MainGuideEnding(const std::wstring& topic)
 {

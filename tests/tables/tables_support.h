@@ -1,7 +1,6 @@
 #pragma once
 // Shared by the table tests: the object-state fixture (stand-ins, the application under test, the object
-// controls), the viewer built as this exe's own sheet, what the help opens, and the host's logs of the
-// arrays it was handed.
+// controls), the viewer built as this exe's own sheet, and the host's logs of the arrays it was handed.
 #include "os_support.h"
 
 #include <functional>
@@ -9,18 +8,6 @@
 #include <vector>
 
 namespace tables {
-
-// Every help path opened while the object lives, in order; the help viewer is replaced so that no help
-// window opens.
-class HelpCapture {
-public:
-    HelpCapture();
-    ~HelpCapture();
-    HelpCapture(const HelpCapture&) = delete;
-    HelpCapture& operator=(const HelpCapture&) = delete;
-    // The paths opened so far, and forgets them.
-    std::vector<std::wstring> Take();
-};
 
 // The path of a topic of the main user's guide below the help folder, as it ends.
 std::wstring MainGuideEnding(const std::wstring& topic);
