@@ -206,6 +206,8 @@ long long DialogTableTest::RunWizard(IRecoveryScenario* edit, int pageId, const 
             ui.Settle();
         }
         ui.WaitPage(top, pageId);
+        // The page is there before the sheet has set its buttons for it.
+        ui.Settle();
         ThenClose(ui, top, script, [&] { ui.PressWizardButton(top, IDCANCEL); });
     });
 }
