@@ -188,7 +188,7 @@ bool CPellSafeArray::InRange(long row, long column) const noexcept
     return row >= 0 && row < GetRowCount() && column >= 0 && column < GetColumnCount();
 }
 
-HRESULT CPellSafeArray::GetElement(void* out, long row, long column) const noexcept
+HRESULT CPellSafeArray::ReadElement(void* out, long row, long column, ElementReader read) const noexcept
 {
     if (!m_psa)
         return E_UNEXPECTED;
@@ -197,32 +197,29 @@ HRESULT CPellSafeArray::GetElement(void* out, long row, long column) const noexc
         ::SafeArrayLock(m_psa);
     HRESULT hr = E_INVALIDARG;
     if (InRange(row, column)) {
-        // A VARIANT out parameter is overwritten, never cleared: callers may hand in an uninitialised one.
-        if (out && (m_psa->fFeatures & FADF_VARIANT))
-            ::VariantInit(static_cast<VARIANT*>(out));
         LONG index[2];
-        hr = ::SafeArrayGetElement(m_psa, IndexOf(row, column, index), out);
+        hr = read(m_psa, IndexOf(row, column, index), out);
     }
     if (lock)
         ::SafeArrayUnlock(m_psa);
     return hr;
 }
 
+HRESULT CPellSafeArray::GetElement(void* out, long row, long column) const noexcept
+{
+    return ReadElement(out, row, column, [](SAFEARRAY* array, LONG* index, void* element) {
+        // A VARIANT out parameter is overwritten, never cleared: callers may hand in an uninitialised one.
+        if (element && (array->fFeatures & FADF_VARIANT))
+            ::VariantInit(static_cast<VARIANT*>(element));
+        return ::SafeArrayGetElement(array, index, element);
+    });
+}
+
 HRESULT CPellSafeArray::GetElement(VARIANT* out, long row, long column) const noexcept
 {
-    if (!m_psa)
-        return E_UNEXPECTED;
-    const bool lock = m_psa->cLocks == 0;
-    if (lock)
-        ::SafeArrayLock(m_psa);
-    HRESULT hr = E_INVALIDARG;
-    if (InRange(row, column)) {
-        LONG index[2];
-        hr = ReadVariant(m_psa, IndexOf(row, column, index), out);
-    }
-    if (lock)
-        ::SafeArrayUnlock(m_psa);
-    return hr;
+    return ReadElement(out, row, column, [](SAFEARRAY* array, LONG* index, void* element) {
+        return ReadVariant(array, index, static_cast<VARIANT*>(element));
+    });
 }
 
 HRESULT CPellSafeArray::ReadVariant(SAFEARRAY* array, LONG* index, VARIANT* out) noexcept

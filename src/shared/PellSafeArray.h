@@ -51,4 +51,8 @@ private:
     bool InRange(long row, long column) const noexcept;
     // The index vector of (row, column) for the held array's number of dimensions.
     LONG* IndexOf(long row, long column, LONG (&index)[2]) const noexcept;
+    // Reads the element at (row, column) into out with read, under the array's lock (taken for the read when
+    // nobody holds it); E_INVALIDARG outside the array.
+    using ElementReader = HRESULT (*)(SAFEARRAY* array, LONG* index, void* out);
+    HRESULT ReadElement(void* out, long row, long column, ElementReader read) const noexcept;
 };
