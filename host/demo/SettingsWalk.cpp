@@ -70,10 +70,8 @@ Walk* g_walk = nullptr;
 
 HWND PageOf(HWND sheet)
 {
-    HWND container = GetDlgItem(sheet, standin::TestSettingsSheet::kContainer);
-    for (HWND child = container ? GetWindow(container, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsWindowVisible(child) && GetDlgItem(child, IDC_PP_SCENARIO_LIST)) return child;
-    return nullptr;
+    HWND page = standin::TestSettingsSheet::ShownPage(sheet);
+    return page && GetDlgItem(page, IDC_PP_SCENARIO_LIST) ? page : nullptr;
 }
 
 HWND FindAddDialog()

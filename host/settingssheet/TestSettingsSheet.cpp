@@ -328,6 +328,15 @@ HWND TestSettingsSheet::PageWindow(int index) const
     return nullptr;
 }
 
+HWND TestSettingsSheet::ShownPage(HWND sheet)
+{
+    HWND container = sheet ? ::GetDlgItem(sheet, kContainer) : nullptr;
+    for (HWND child = container ? ::GetWindow(container, GW_CHILD) : nullptr; child;
+         child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child) && ::GetPropW(child, kPageIndexProperty)) return child;
+    return nullptr;
+}
+
 RECT TestSettingsSheet::PageRect() const
 {
     RECT rect{0, 0, 0, 0};

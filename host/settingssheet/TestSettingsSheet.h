@@ -62,6 +62,8 @@ public:
     HWND Container() const { return m_container; }
     // The page window of tab i once it was activated (the container's i-th dialog child), else null.
     HWND PageWindow(int index) const;
+    // The page window on show in the sheet window, or null; from any thread, with the window alone.
+    static HWND ShownPage(HWND sheet);
     size_t PageCount() const { return m_pages.size(); }
     IPropertyPage* Page(int index) const { return m_pages[static_cast<size_t>(index)].page; }
 

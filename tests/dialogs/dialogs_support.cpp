@@ -25,16 +25,9 @@ void ThenClose(drv::Ui& ui, HWND top, const Script& script, const std::function<
     if (::IsWindow(top) && ::IsWindowVisible(top)) close();
 }
 
-std::wstring Class(HWND window)
-{
-    wchar_t name[64] = L"";
-    ::GetClassNameW(window, name, 64);
-    return name;
-}
-
 bool IsRadio(HWND window)
 {
-    if (Class(window) != L"Button") return false;
+    if (drv::ClassName(window) != L"Button") return false;
     const LONG_PTR type = ::GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
     return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
@@ -46,7 +39,7 @@ void CollectStops(HWND parent, std::vector<HWND>& stops)
         const LONG_PTR extended = ::GetWindowLongPtrW(child, GWL_EXSTYLE);
         if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
         // A hosted control is one stop, whatever windows it has inside.
-        const bool host = Class(child).rfind(L"AtlAxWin", 0) == 0;
+        const bool host = drv::ClassName(child).rfind(L"AtlAxWin", 0) == 0;
         if ((extended & WS_EX_CONTROLPARENT) && !host) {
             CollectStops(child, stops);
             continue;
@@ -92,21 +85,14 @@ std::string Describe(HWND window)
     ::GetWindowTextW(window, text, 64);
     std::wstring shown = text;
     shown = shown.substr(0, std::min(shown.find_first_of(L"\r\n"), size_t{24}));
-    return std::to_string(::GetDlgCtrlID(window)) + " " + drv::Narrow(Class(window)) + " \"" + drv::Narrow(shown) + "\"";
+    return std::to_string(::GetDlgCtrlID(window)) + " " + drv::Narrow(drv::ClassName(window)) + " \"" +
+           drv::Narrow(shown) + "\"";
 }
 
 HWND SettingsPage(drv::Ui& ui, HWND sheet)
 {
     HWND page = nullptr;
-    ui.WaitUntil(
-        [&] {
-            HWND container = ::GetDlgItem(sheet, standin::TestSettingsSheet::kContainer);
-            for (HWND child = container ? ::GetWindow(container, GW_CHILD) : nullptr; child;
-                 child = ::GetWindow(child, GW_HWNDNEXT))
-                if (::IsWindowVisible(child) && Class(child) == L"#32770") page = child;
-            return page != nullptr;
-        },
-        "the Recovery page");
+    ui.WaitUntil([&] { return (page = standin::TestSettingsSheet::ShownPage(sheet)) != nullptr; }, "the Recovery page");
     ui.Settle();
     return page;
 }

@@ -16,13 +16,6 @@ namespace {
 
 using namespace dlgtest;
 
-std::wstring ClassOf(HWND window)
-{
-    wchar_t name[64] = L"";
-    ::GetClassNameW(window, name, 64);
-    return name;
-}
-
 std::wstring TextOf(HWND window)
 {
     const int length = ::GetWindowTextLengthW(window);
@@ -63,7 +56,7 @@ private:
 
 std::string Where(HWND control)
 {
-    return "control " + std::to_string(::GetDlgCtrlID(control)) + " " + drv::Narrow(ClassOf(control)) + " \"" +
+    return "control " + std::to_string(::GetDlgCtrlID(control)) + " " + drv::Narrow(drv::ClassName(control)) + " \"" +
            drv::Narrow(TextOf(control)) + "\"";
 }
 
@@ -78,7 +71,7 @@ std::string Room(const RECT& needed, const RECT& client)
 // ends where the window it sits in ends.
 std::string CutText(HWND control, bool clipToParent)
 {
-    const std::wstring cls = ClassOf(control);
+    const std::wstring cls = drv::ClassName(control);
     const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
     RECT client{};
     ::GetClientRect(control, &client);
@@ -178,7 +171,7 @@ std::vector<std::string> CutTexts(HWND root, bool shownOnly, const std::function
     auto hosted = [root](HWND window) {
         // The host's own controls inside a hosted control are not the library's.
         for (HWND w = ::GetParent(window); w && w != root; w = ::GetParent(w))
-            if (ClassOf(w).rfind(L"AtlAxWin", 0) == 0) return true;
+            if (drv::ClassName(w).rfind(L"AtlAxWin", 0) == 0) return true;
         return false;
     };
     for (HWND window : windows) {

@@ -142,15 +142,8 @@ HWND WaitRecoveryPage(drv::Ui& ui, HWND sheet)
     HWND page = nullptr;
     ui.WaitUntil(
         [&] {
-            HWND container = ::GetDlgItem(sheet, standin::TestSettingsSheet::kContainer);
-            for (HWND child = container ? ::GetWindow(container, GW_CHILD) : nullptr; child;
-                 child = ::GetWindow(child, GW_HWNDNEXT)) {
-                if (::IsWindowVisible(child) && ::GetDlgItem(child, kList) && ::GetDlgItem(child, kActivation)) {
-                    page = child;
-                    return true;
-                }
-            }
-            return false;
+            page = standin::TestSettingsSheet::ShownPage(sheet);
+            return page && ::GetDlgItem(page, kList) && ::GetDlgItem(page, kActivation);
         },
         "the Recovery page");
     ui.Settle();

@@ -32,13 +32,6 @@ constexpr milliseconds kCancelGrace{15000};
 
 const wchar_t kHelperClass[] = L"MendpaneDialogDriverHelper";
 
-std::wstring ClassName(HWND hwnd)
-{
-    wchar_t name[64] = L"";
-    ::GetClassNameW(hwnd, name, 64);
-    return name;
-}
-
 std::wstring TextOf(HWND hwnd)
 {
     // WM_GETTEXT with a time limit: the window's thread may be busy.
@@ -132,6 +125,13 @@ bool IsMessageBox(HWND hwnd)
 }
 
 } // namespace
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[64] = L"";
+    ::GetClassNameW(window, name, 64);
+    return name;
+}
 
 std::string Narrow(const std::wstring& text)
 {

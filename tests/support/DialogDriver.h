@@ -185,6 +185,9 @@ auto Drive(Modal&& modal, std::function<void(Ui&)> script, milliseconds watchdog
     return result;
 }
 
+// A window's class name (up to 63 characters).
+std::wstring ClassName(HWND window);
+
 // Strings for failure messages.
 std::string Narrow(const std::wstring& text);
 
