@@ -39,7 +39,7 @@ void CollectStops(HWND parent, std::vector<HWND>& stops)
         const LONG_PTR extended = ::GetWindowLongPtrW(child, GWL_EXSTYLE);
         if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
         // A hosted control is one stop, whatever windows it has inside.
-        const bool host = drv::ClassName(child).rfind(L"AtlAxWin", 0) == 0;
+        const bool host = drv::ClassStartsWith(child, L"AtlAxWin");
         if ((extended & WS_EX_CONTROLPARENT) && !host) {
             CollectStops(child, stops);
             continue;

@@ -171,7 +171,7 @@ std::vector<std::string> CutTexts(HWND root, bool shownOnly, const std::function
     auto hosted = [root](HWND window) {
         // The host's own controls inside a hosted control are not the library's.
         for (HWND w = ::GetParent(window); w && w != root; w = ::GetParent(w))
-            if (drv::ClassName(w).rfind(L"AtlAxWin", 0) == 0) return true;
+            if (drv::ClassStartsWith(w, L"AtlAxWin")) return true;
         return false;
     };
     for (HWND window : windows) {

@@ -38,7 +38,7 @@ struct ManagerRecord {
     bool withoutDialogInterface = false;
 };
 
-class FakeManager : public IRecoveryDlg, public IObjectRackClient {
+class FakeManager final : public IRecoveryDlg, public IObjectRackClient {
 public:
     explicit FakeManager(ManagerRecord& record) : record_(record) {}
 
@@ -163,10 +163,12 @@ public:
         EXPECT_EQ(session_->CreateRack(&rack), S_OK);
         EXPECT_EQ(frameRack.CoCreateInstance(CLSID_StandinObjectRack), S_OK);
         EXPECT_EQ(providers.CoCreateInstance(CLSID_StandinPropProviderList), S_OK);
-        if (frameRack && providers)
+        if (frameRack && providers) {
             EXPECT_EQ(frameRack->SetObject(CBstrString(L"FRAME_PropProviderSettings"), providers), S_OK);
-        if (rack && frameRack)
+        }
+        if (rack && frameRack) {
             EXPECT_EQ(rack->SetObject(CBstrString(L"FrameRack"), frameRack), S_OK);
+        }
         EXPECT_EQ(menus.CoCreateInstance(CLSID_StandinAddinManager), S_OK);
         EXPECT_EQ(addin.CoCreateInstance(ClsidOf(kAddinProgId)), S_OK);
     }

@@ -82,7 +82,7 @@ TEST_F(EditPropertiesTest, NamesOfEveryElementTypeTheHostMayHandOver)
         Answer(L"Host.TextArrayType", CComVariant());
         EXPECT_EQ(IDOK, result);
         EXPECT_EQ(c.rows, rows);
-        if (!c.rows) EXPECT_TRUE(Writes().empty());
+        if (!c.rows) { EXPECT_TRUE(Writes().empty()); }
     }
 }
 

@@ -55,7 +55,7 @@ void ObjectStateTest::MakeApplication(bool withObjectValue)
 void ObjectStateTest::PickButton(short choice, long points)
 {
     ASSERT_EQ(S_OK, script_->SetPickedObject(button_));
-    if (choice) ASSERT_EQ(S_OK, controls_->QueueChoice(choice));
+    if (choice) { ASSERT_EQ(S_OK, controls_->QueueChoice(choice)); }
     QueuePointsForEdition8(points);
 }
 

@@ -110,7 +110,7 @@ TEST_F(PageTest, APageShownAsItsTemplateOffersNothingAndOkStillCloses)
         ASSERT_EQ(S_OK, session_->CreateRack(&rack_));
         PutThree();
         const std::wstring stored = GetText(TestListKey());
-        if (!c.withoutRack) ASSERT_EQ(S_OK, rack_->RemoveObject(CComBSTR(L"ActiveFlow")));
+        if (!c.withoutRack) { ASSERT_EQ(S_OK, rack_->RemoveObject(CComBSTR(L"ActiveFlow"))); }
         sheetWithoutRack_ = c.withoutRack;
         ClearCalls();
         int result = RunSheet([&](drv::Ui& ui, HWND sheet) {

@@ -58,7 +58,7 @@ TEST_F(SpecifierTest, NamesTheRecoveryPageWithOrWithoutRack)
     CComQIPtr<IObjectRackClient> client(specifier.p);
     ASSERT_TRUE(client) << "the host hands the specifier its rack";
     for (bool withRack : {false, true}) {
-        if (withRack) ASSERT_EQ(S_OK, client->SetRack(rack_));
+        if (withRack) { ASSERT_EQ(S_OK, client->SetRack(rack_)); }
         SAFEARRAY* pages = nullptr;
         ASSERT_EQ(S_OK, specifier->GetPages(&pages)) << "rack " << withRack;
         std::vector<PageRow> rows = ReadRows(pages);

@@ -96,13 +96,13 @@ TEST(HostArrays, EveryElementTypeReadsAsAVariantOrIsRefused)
         CComVariant cell;
         ASSERT_EQ(S_OK, array.GetElement(&cell, 0, 0));
         EXPECT_EQ(c.read, cell.vt);
-        if (c.shown) EXPECT_EQ(c.shown, Shown(cell));
+        if (c.shown) { EXPECT_EQ(c.shown, Shown(cell)); }
         if (c.read == VT_DISPATCH || c.read == VT_UNKNOWN) {
             EXPECT_EQ(static_cast<IUnknown*>(&object), cell.punkVal);
             EXPECT_EQ(3u, object.refs) << "held by the array and by the copy read";
         }
         // FindRow reads every element the same way (objects never compare equal).
-        if (c.read != VT_DISPATCH && c.read != VT_UNKNOWN) EXPECT_EQ(0, array.FindRow(cell, 0));
+        if (c.read != VT_DISPATCH && c.read != VT_UNKNOWN) { EXPECT_EQ(0, array.FindRow(cell, 0)); }
     }
     EXPECT_EQ(1u, object.refs) << "every copy given back";
     ::SysFreeString(text);

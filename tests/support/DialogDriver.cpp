@@ -133,6 +133,13 @@ std::wstring ClassName(HWND window)
     return name;
 }
 
+bool ClassStartsWith(HWND window, std::wstring_view prefix)
+{
+    wchar_t name[64] = L"";
+    ::GetClassNameW(window, name, 64);
+    return std::wstring_view(name).starts_with(prefix);
+}
+
 std::string Narrow(const std::wstring& text)
 {
     int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);

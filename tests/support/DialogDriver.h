@@ -35,6 +35,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -187,6 +188,8 @@ auto Drive(Modal&& modal, std::function<void(Ui&)> script, milliseconds watchdog
 
 // A window's class name (up to 63 characters).
 std::wstring ClassName(HWND window);
+// Whether a window's class name starts with the given text.
+bool ClassStartsWith(HWND window, std::wstring_view prefix);
 
 // Strings for failure messages.
 std::string Narrow(const std::wstring& text);

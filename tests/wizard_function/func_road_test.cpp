@@ -275,7 +275,7 @@ TEST_F(FunctionRoad, EditedScenarioKeepsItsCallUntilTheTriggerKindChanges)
         ASSERT_EQ(change ? 1u : 2u, operations.size());
         CComQIPtr<IKeyboardSimulatorRecoveryAction> keyboard(operations.back().p);
         EXPECT_TRUE(keyboard) << "the keyboard operation stays";
-        if (!change) EXPECT_EQ(L"CloseDialog", functest::ReadCall(operations[0]).function);
+        if (!change) { EXPECT_EQ(L"CloseDialog", functest::ReadCall(operations[0]).function); }
     }
 }
 
