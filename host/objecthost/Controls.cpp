@@ -567,6 +567,13 @@ STDMETHODIMP CPropertyGrid::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISP
     });
 }
 
+void CPropertyGrid::FinalRelease()
+{
+    ReleaseControl();
+    if (images_) ImageList_Destroy(images_);
+    images_ = nullptr;
+}
+
 HRESULT CPropertyGrid::Load(const VARIANT& module, const VARIANT& columns, const VARIANT& rows)
 {
     CComVariant handle;
@@ -648,7 +655,8 @@ HWND CPropertyGrid::CreateChild(HWND parent)
     RECT client{};
     ::GetClientRect(parent, &client);
     HWND list = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                                      LVS_SHAREIMAGELISTS,
                                   0, 0, client.right, client.bottom, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kChildId)), ThisModule(), nullptr);
     if (list) ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
@@ -671,17 +679,43 @@ void CPropertyGrid::Show()
         column.pszText = const_cast<wchar_t*>(columns_[c].header.c_str());
         ::SendMessageW(child_, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
     }
+    // An image cell shows its bitmap from the module the caller named; one that does not load shows its id.
+    HIMAGELIST images = nullptr;
+    std::vector<long> imageIds;
+    auto imageIndex = [&](long id) {
+        for (size_t i = 0; i < imageIds.size(); ++i)
+            if (imageIds[i] == id) return static_cast<int>(i);
+        HMODULE resources = reinterpret_cast<HMODULE>(static_cast<LONG_PTR>(module_));
+        HBITMAP bitmap = resources && id >= 0 ? static_cast<HBITMAP>(::LoadImageW(resources, MAKEINTRESOURCEW(id),
+                                                                                   IMAGE_BITMAP, 16, 16, 0))
+                                              : nullptr;
+        if (!bitmap) return -1;
+        if (!images) images = ImageList_Create(16, 16, ILC_COLOR24, 2, 2);
+        const int index = images ? ImageList_Add(images, bitmap, nullptr) : -1;
+        ::DeleteObject(bitmap);
+        if (index >= 0) imageIds.push_back(id);
+        return index;
+    };
+    // Only an image column after the first needs room for images in the other columns' cells.
+    bool laterImages = false;
+    for (size_t c = 1; c < columns_.size(); ++c) laterImages = laterImages || columns_[c].kind == 1;
+    ::SendMessageW(child_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_SUBITEMIMAGES, laterImages ? LVS_EX_SUBITEMIMAGES : 0);
     for (size_t r = 0; r < rows_.size(); ++r) {
         for (size_t c = 0; c < columns_.size(); ++c) {
-            std::wstring text = TextOf(rows_[r][c]);
+            const int image = columns_[c].kind == 1 ? imageIndex(ImageId(rows_[r][c])) : -1;
+            std::wstring text = image >= 0 ? std::wstring() : TextOf(rows_[r][c]);
             LVITEMW item{};
-            item.mask = LVIF_TEXT;
+            item.mask = LVIF_TEXT | (c == 0 || laterImages ? LVIF_IMAGE : 0);
             item.iItem = static_cast<int>(r);
             item.iSubItem = static_cast<int>(c);
             item.pszText = text.data();
-            ::SendMessageW(child_, c == 0 ? LVM_INSERTITEMW : LVM_SETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
+            item.iImage = image >= 0 ? image : I_IMAGENONE;
+            ::SendMessageW(child_, c == 0 ? LVM_INSERTITEMW : LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
         }
     }
+    ::SendMessageW(child_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+    if (images_) ImageList_Destroy(images_);
+    images_ = images;
     if (currentRow_ > 0) {
         LVITEMW state{};
         state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;

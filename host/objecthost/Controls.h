@@ -3,6 +3,9 @@
 // dialog component, and the private control that tests and the demo use. One state per process (queued
 // choices, injected failures, the record of the last selection, the grid's event rule), guarded for callers
 // on any thread; each control keeps copies of what it was given.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -125,7 +128,7 @@ public:
     END_COM_MAP()
 
     HRESULT FinalConstruct() { return TakeFailure(L"Grid.Create"); }
-    void FinalRelease() { ReleaseControl(); }
+    void FinalRelease();
 
     STDMETHOD(GetTypeInfoCount)(UINT* count) override;
     STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** info) override;
@@ -158,6 +161,7 @@ private:
     long long module_ = 0;
     bool imagesLoad_ = false;
     bool showing_ = false;
+    HIMAGELIST images_ = nullptr; // the bitmaps of the image cells on show, shared with the list view
 };
 
 } // namespace objstandin

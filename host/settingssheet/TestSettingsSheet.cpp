@@ -28,7 +28,7 @@ constexpr wchar_t kPageIndexProperty[] = L"Standin.SettingsPageIndex";
 } // namespace
 
 // The page site: records what its page reports and lets the sheet enable Apply.
-class TestSettingsSheet::Site : public IPropertyPageSite {
+class TestSettingsSheet::Site final : public IPropertyPageSite {
 public:
     Site(TestSettingsSheet& sheet, int index) : m_sheet(sheet), m_index(index) {}
 
@@ -76,7 +76,7 @@ private:
 };
 
 // Among the objects handed to the pages: the object that gives them the host's rack.
-class TestSettingsSheet::RackClient : public IObjectRackClient {
+class TestSettingsSheet::RackClient final : public IObjectRackClient {
 public:
     explicit RackClient(IObjectRack* rack) : m_rack(rack) {}
 

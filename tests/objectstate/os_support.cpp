@@ -170,6 +170,32 @@ std::vector<std::vector<std::wstring>> GridRows(drv::Ui& ui, HWND dialog, int id
     return rows;
 }
 
+std::vector<std::wstring> ShownFirstColumn(HWND dialog, int id)
+{
+    // The grid's list is in this process; it is read with timed sends all the same, its thread may be busy.
+    auto send = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        DWORD_PTR answer = 0;
+        return ::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 10000, &answer) ? answer : 0;
+    };
+    std::vector<std::wstring> shown;
+    HWND control = objectprobe::ControlWindow(dialog, id);
+    HWND list = control ? ::GetWindow(control, GW_CHILD) : nullptr;
+    if (!list) return shown;
+    const bool imageList = send(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0) != 0;
+    const int rows = static_cast<int>(send(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int r = 0; r < rows; ++r) {
+        wchar_t text[64] = L"";
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.iItem = r;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        send(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        shown.push_back(imageList && item.iImage >= 0 ? L"image " + std::to_wstring(item.iImage) : std::wstring(text));
+    }
+    return shown;
+}
+
 long long GridValue(drv::Ui& ui, HWND dialog, int id, int operation) { return Ask(ui, dialog, id, operation).value; }
 
 void ClickGridRow(drv::Ui& ui, HWND dialog, int id, int row)

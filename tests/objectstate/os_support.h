@@ -66,6 +66,9 @@ void SelectTreeLevel(drv::Ui& ui, HWND dialog, int id, int level);
 // Every row of the grid, each its cell texts (image cells as the bitmap id).
 std::vector<std::vector<std::wstring>> GridRows(drv::Ui& ui, HWND dialog, int id);
 long long GridValue(drv::Ui& ui, HWND dialog, int id, int operation);
+// What the grid's window shows in the first column of each row, as a tester sees it: "image N" for a drawn
+// bitmap (N its place in the grid's image list), else the cell's text.
+std::vector<std::wstring> ShownFirstColumn(HWND dialog, int id);
 void ClickGridRow(drv::Ui& ui, HWND dialog, int id, int row);
 void EditGridCell(drv::Ui& ui, HWND dialog, int id, int row, int column, const std::wstring& text);
 // A test object as a "parent" value holds it: VT_DISPATCH.

@@ -290,11 +290,13 @@ TEST_F(ViewerTest, ObjectStatePageLoadsTheTreeAndTheGrid)
     MakeApplication(true);
     std::vector<std::wstring> levels;
     std::vector<std::vector<std::wstring>> buttonRows, dialogRows;
+    std::vector<std::wstring> typeColumn;
     long long module = 0, images = 0;
     Show(Scenario(NewObjectStateTrigger(button_)), [&](drv::Ui& ui, HWND sheet) {
         HWND page = ShowPage(ui, sheet, 1, IDD_PROP_OBJECT_STATE);
         levels = TreeLevels(ui, page, IDC_PROP_OBJECT_TREE);
         buttonRows = GridRows(ui, page, IDC_PROP_OBJECT_GRID);
+        typeColumn = ShownFirstColumn(page, IDC_PROP_OBJECT_GRID);
         module = GridValue(ui, page, IDC_PROP_OBJECT_GRID, objectprobe::kGridModule);
         images = GridValue(ui, page, IDC_PROP_OBJECT_GRID, objectprobe::kGridImagesLoad);
         SelectTreeLevel(ui, page, IDC_PROP_OBJECT_TREE, 1);
@@ -309,6 +311,8 @@ TEST_F(ViewerTest, ObjectStatePageLoadsTheTreeAndTheGrid)
     // The grid names its images from the library's own resources, in full.
     EXPECT_EQ(reinterpret_cast<LONG_PTR>(library_), module);
     EXPECT_EQ(1, images);
+    // The Type column draws the plain-value bitmap on the first four rows and the pattern one on the last.
+    EXPECT_EQ(L"image 0|image 0|image 0|image 0|image 1", Join(typeColumn));
     ASSERT_EQ(2u, dialogRows.size());
     EXPECT_EQ(L"Login", dialogRows[1].at(2));
 }
