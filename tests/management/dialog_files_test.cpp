@@ -36,8 +36,7 @@ TEST_F(ManagerFiles, RecentFilesKeepFourOldestFirstAndAMissingOneIsReportedAndDr
     // A path holding ";" survives the settings value.
     ::CreateDirectoryW((folder_ / L"a;b").c_str(), nullptr);
     const std::wstring semicolon = WriteFile(L"a;b\\six.wkz", {{L"Six", kCrash, L""}});
-    for (const std::wstring& file : files) NextFileDialog(file.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn(files);
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -91,12 +90,10 @@ TEST_F(ManagerFiles, RecentFilesKeepFourOldestFirstAndAMissingOneIsReportedAndDr
 TEST_F(ManagerFiles, NewFileAsksToSaveAndStartsUntitled)
 {
     const std::wstring path = WriteFile(L"new.wkz", {{L"Kept", kPopup, L""}, {L"Gone", kCrash, L""}});
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "first row selected");
         ui.SelectListRow(d, IDC_MGR_LIST, 0);
         ui.Click(d, IDC_MGR_DELETE);
@@ -118,13 +115,10 @@ TEST_F(ManagerFiles, SaveAsStoresUnderTheNewNameAndSaveWritesNothingWhenUnchange
 {
     const std::wstring path = WriteFile(L"origin.wkz", {{L"One", kPopup, L""}, {L"Two", kCrash, L""}});
     const std::wstring copy = folder_ / L"copy";
-    NextFileDialog(path.c_str());
-    NextFileDialog(copy.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path, copy});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ClearCalls();
         ui.Click(d, IDC_MGR_SAVE);
         ui.ExpectEq(static_cast<long long>(Calls(L"RecoveryRepository.Save").size()), 0, "unchanged: nothing saved");
@@ -150,11 +144,9 @@ TEST_F(ManagerFiles, AssociationsAreWrittenAtSaveWithTheirFlagPairsAndDuplicates
     };
     SetSetting(current, (entry(path, L"Err", L"0") + entry(path, L"Dup", L"1")).c_str());
     SetSetting(L"RecoveryDefScenarios", entry(path, L"Dup", L"1").c_str());
-    NextFileDialog(path.c_str());
-    NextFileDialog(other.c_str());
     // The host's message box of the duplicates.
     Queue(L"MessageBox.Result", CComVariant(static_cast<long>(IDOK)));
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path, other});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -219,8 +211,7 @@ TEST_F(ManagerFiles, AdditionsToAListStoredInTheOlderFormLeaveEveryStoredEntryRe
     const std::wstring unread = L"half;entry";
     SetSetting(CurrentListKey(), (Entry(path, L"Err", L"0", L";") + Entry(path, L"Other", L"1", L";") + unread).c_str());
     SetSetting(L"RecoveryDefScenarios", Entry(path, L"Def", L"1", L";").c_str());
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -248,15 +239,12 @@ TEST_F(ManagerFiles, EverySaveWritesTheTestListBackAsItIsStored)
     const std::wstring stored = Entry(path, L"Err", L"0") + (edition::kIs8 ? L"half;entry" : L"half|entry");
     SetSetting(CurrentListKey(), stored.c_str());
     SetSetting(L"RecoveryDefScenarios", Entry(path, L"Def").c_str());
-    NextFileDialog(path.c_str());
-    NextFileDialog(copy.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path, copy});
     ASSERT_TRUE(manager);
     const std::wstring write = std::wstring(L"TestOptions.SetValue(\"\", \"") + CurrentListKey() + L"\"";
     const std::wstring expected = write + L", vt8:\"" + stored + L"\", 0, 1, 0, 3, 0)";
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ui.Click(d, IDC_MGR_DELETE);
         ClearCalls();
         ui.Click(d, IDC_MGR_SAVE);
@@ -283,8 +271,7 @@ TEST_F(ManagerFiles, EverySaveWritesTheTestListBackAsItIsStored)
 TEST_F(ManagerFiles, DeletedAndRenamedScenariosLeaveNoAssociationBehind)
 {
     const std::wstring path = folder_ / L"pruned.wkz";
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -352,9 +339,8 @@ TEST_F(ManagerFiles, ARecentFileThatOpensOnlyReadOnlyShowsItsOwnRows)
 TEST_F(ManagerFiles, AFailedAssociationWriteIsReported)
 {
     const std::wstring path = folder_ / L"failing.wkz";
-    NextFileDialog(path.c_str());
     Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -381,14 +367,10 @@ TEST_F(ManagerFiles, RepositoryFilesAreLockedWhileOpenAndEveryLockIsGivenBack)
     WriteFile(L"Repository\\mine.wkz", {{L"Mine", kPopup, L""}});
     WriteFile(L"Repository\\theirs.wkz", {{L"Theirs", kCrash, L""}});
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(theirs.c_str()), CComBSTR(L"carol")));
-    NextFileDialog(mine.c_str());
-    NextFileDialog(theirs.c_str());
-    NextFileDialog(saved.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({mine, theirs, saved});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"[Lumbra] mine.wkz", "the repository file as shown");
         ui.ExpectEq(LockOwner(mine), L"tester", "locked while open");
         // Another user's lock refuses the open; the open file and its lock stay.
@@ -423,9 +405,8 @@ TEST_F(ManagerFiles, SaveAsOntoAFileAnotherUserLockedWritesNothingAndStaysOnItsF
     Answer(L"VersionControl.UnderControl", CComVariant(0L));
     WriteFile(L"Repository\\taken.wkz", {{L"Theirs", kCrash, L"carol's own"}});
     ASSERT_EQ(S_OK, script_->LockFileAs(CComBSTR(taken.c_str()), CComBSTR(L"carol")));
-    for (const std::wstring& path : {taken, mine, failing, taken}) NextFileDialog(path.c_str());
     const std::wstring refusal = L"Failed to lock file:\r\nThe file is locked by carol.";
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({taken, mine, failing, taken});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -472,12 +453,10 @@ TEST_F(ManagerFiles, AFailedOpenGivesItsNewLockBack)
     lockedPaths_ = {damaged};
     Answer(L"VersionControl.UnderControl", CComVariant(0L));
     TestFolder::WriteFile(folder_ / L"Repository\\damaged.wkz", "not a scenario file");
-    NextFileDialog(damaged.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({damaged});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), L"<Untitled>", "nothing opened");
         ui.ExpectEq(LockOwner(damaged), L"", "no lock left");
         ui.Click(d, IDC_MGR_CLOSE);

@@ -87,13 +87,10 @@ TEST_F(ManagerDialog, ScenarioButtonsFollowTheFileTheSelectionAndTheCopy)
     const std::wstring writable = WriteFile(L"writable.wkz", kThree);
     const std::wstring locked = WriteFile(L"readonly.wkz", kThree);
     ASSERT_TRUE(::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
-    NextFileDialog(writable.c_str());
-    NextFileDialog(locked.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({writable, locked});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), writable, "the opened file");
         ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}, "rows");
         ui.ExpectEq(SelectedRow(ui, d, IDC_MGR_LIST), 0, "the first row is selected after opening");
@@ -140,8 +137,7 @@ TEST_F(ManagerDialog, WizardRoundTripNewRenameCaseOnlyRenameAndCancel)
 {
     const std::wstring path = folder_ / L"round";
     const std::wstring saved = path + L".wkz";
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -181,8 +177,7 @@ TEST_F(ManagerDialog, WizardRoundTripNewRenameCaseOnlyRenameAndCancel)
 TEST_F(ManagerDialog, ARenameWhoseRemovalFailsStillLeavesTheFileModified)
 {
     const std::wstring path = folder_ / L"partial.wkz";
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -205,13 +200,10 @@ TEST_F(ManagerDialog, CopyPasteOntoAnExistingNameAsksAndDeleteSelectsTheNeighbou
 {
     const std::wstring source = WriteFile(L"source.wkz", kThree);
     const std::wstring target = WriteFile(L"target.wkz", {{L"Beta", kPopup, L"Target's own."}});
-    NextFileDialog(source.c_str());
-    NextFileDialog(target.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({source, target});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         SelectRowOf(ui, d, 1);
         ui.Click(d, IDC_MGR_COPY);
         // The copy survives opening another file.
@@ -247,12 +239,10 @@ TEST_F(ManagerDialog, CopyPasteOntoAnExistingNameAsksAndDeleteSelectsTheNeighbou
 TEST_F(ManagerDialog, DeletingTheLastOfThreeSelectsTheNewLastRow)
 {
     const std::wstring path = WriteFile(L"three.wkz", kThree);
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         SelectRowOf(ui, d, 2);
         ui.Click(d, IDC_MGR_DELETE);
         ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Alpha", L"Beta"}, "two left");
@@ -275,12 +265,10 @@ TEST_F(ManagerDialog, DeletingTheLastOfThreeSelectsTheNewLastRow)
 TEST_F(ManagerDialog, AFailingSaveAtCloseKeepsTheDialogOpen)
 {
     const std::wstring path = WriteFile(L"keep.wkz", kThree);
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ui.Click(d, IDC_MGR_DELETE);
         Fail(L"RecoveryRepository.Save", STG_E_MEDIUMFULL, 1);
         ui.PostClick(d, IDC_MGR_CLOSE);
@@ -349,8 +337,7 @@ TEST_F(ManagerDialog, TheDescriptionGoesWhenTheNewListHasNoSelectedRow)
 {
     const std::wstring three = WriteFile(L"described.wkz", kThree);
     const std::wstring empty = WriteFile(L"empty.wkz", {});
-    for (const std::wstring& path : {three, three, empty}) NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({three, three, empty});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
@@ -379,12 +366,10 @@ TEST_F(ManagerDialog, TheDescriptionGoesWhenTheNewListHasNoSelectedRow)
 TEST_F(ManagerDialog, DeletingTheOnlyRowEmptiesTheDescriptionInEdition11Only)
 {
     const std::wstring path = WriteFile(L"solo.wkz", {{L"Solo", kPopup, L"Only one."}});
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ui.ExpectEq(ui.Text(d, IDC_MGR_DESCRIPTION), L"Only one.", "shown");
         ui.Click(d, IDC_MGR_DELETE);
         ui.ExpectEq(static_cast<long long>(ui.ListRows(d, IDC_MGR_LIST).size()), 0, "no rows");
@@ -424,16 +409,14 @@ public:
 TEST_F(ManagerDialog, PropertiesShowTheSelectedScenarioOverTheDisabledManager)
 {
     const std::wstring path = WriteFile(L"viewed.wkz", kThree);
-    NextFileDialog(path.c_str());
     RefusingClassObject refusing;
     DWORD cookie = 0;
     ASSERT_EQ(S_OK, ::CoRegisterClassObject(CLSID_ScenarioProperties, &refusing, CLSCTX_INPROC_SERVER,
                                             REGCLS_MULTIPLEUSE, &cookie));
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         const DWORD thread = ::GetWindowThreadProcessId(d, nullptr);
         auto active = [&] {
             GUITHREADINFO info{sizeof(info)};
@@ -474,12 +457,10 @@ TEST_F(ManagerDialog, InfoTipsNameEachRowsTriggerKind)
                                                        {L"Error", kTestRunError, L""},
                                                        {L"Object", kObjectState, L""},
                                                        {L"Popup", kPopup, L""}});
-    NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN);
+        HWND d = WaitManagerAndOpen(ui);
         ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Crash", L"Error", L"Object", L"Popup"},
                   "one row per kind");
         // What the list asks its parent for when the mouse rests on a row.
@@ -519,13 +500,11 @@ TEST_F(ManagerDialog, EachQuestionAndMessageHasItsButtonsIconAndDefaultButton)
     const std::wstring readOnly = WriteFile(L"asks-readonly.wkz", kThree);
     const std::wstring missing = WriteFile(L"asks-missing.wkz", kThree);
     ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-    for (const std::wstring& path : {missing, source, readOnly}) NextFileDialog(path.c_str());
-    CComPtr<IRecoveryDlg> manager = NewManager();
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({missing, source, readOnly});
     ASSERT_TRUE(manager);
     std::vector<AnsweredBox> boxes;
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        ui.Click(d, IDC_MGR_OPEN); // missing, in the recent files as 162
+        HWND d = WaitManagerAndOpen(ui); // missing, in the recent files as 162
         ui.Click(d, IDC_MGR_OPEN); // source, 163
         ui.Click(d, IDC_MGR_COPY);
         ui.PostClick(d, IDC_MGR_PASTE);

@@ -135,6 +135,12 @@ CComPtr<IRecoveryDlg> ManagementTest::NewManager(bool withRack)
     return manager;
 }
 
+CComPtr<IRecoveryDlg> ManagementTest::NewManagerOn(const std::vector<std::wstring>& paths)
+{
+    for (const std::wstring& path : paths) NextFileDialog(path.c_str());
+    return NewManager();
+}
+
 HRESULT ManagementTest::Run(IRecoveryDlg* manager, const std::function<void(drv::Ui&)>& script)
 {
     return drv::Drive([&] { return manager->DoModal(); }, script, std::chrono::milliseconds(60000));
@@ -288,6 +294,13 @@ HWND WaitManager(drv::Ui& ui)
 {
     HWND manager = ui.WaitDialog(IDD_RECOVERY_MANAGER);
     ui.Settle();
+    return manager;
+}
+
+HWND WaitManagerAndOpen(drv::Ui& ui)
+{
+    HWND manager = WaitManager(ui);
+    ui.Click(manager, IDC_MGR_OPEN);
     return manager;
 }
 

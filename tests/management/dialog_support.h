@@ -51,6 +51,8 @@ protected:
     void TearDown() override;
 
     CComPtr<IRecoveryDlg> NewManager(bool withRack = true);
+    // A manager whose file dialog answers with these paths, one at a time, in order.
+    CComPtr<IRecoveryDlg> NewManagerOn(const std::vector<std::wstring>& paths);
     // Runs DoModal while the script drives it.
     HRESULT Run(IRecoveryDlg* manager, const std::function<void(drv::Ui&)>& script);
     CComPtr<IRecoveryAddDlg> NewAddDialog(bool withRack = true);
@@ -86,6 +88,8 @@ protected:
 
 // ---- driving ----------------------------------------------------------------------------------------------
 HWND WaitManager(drv::Ui& ui);
+// Waits for the manager and opens the file its file dialog answers with next.
+HWND WaitManagerAndOpen(drv::Ui& ui);
 // The names of the list's rows, in row order.
 std::vector<std::wstring> RowNames(drv::Ui& ui, HWND dialog, int listId);
 int SelectedRow(drv::Ui& ui, HWND dialog, int listId);
