@@ -18,7 +18,20 @@ using opstest::Narrow;
 
 const wchar_t kFunc[] = L"Recovery Operation - Function Call";
 
-class FunctionPage : public FunctionTest {};
+class FunctionPage : public FunctionTest {
+protected:
+    // Runs the sheet, prepared with a trigger of the type, once the function page is shown; the script gets
+    // the sheet and the page.
+    INT_PTR RunOnPage(FuncSheet& ops, long triggerType, const std::function<void(drv::Ui&, HWND, HWND)>& script)
+    {
+        Prepare(ops, triggerType);
+        return Run(ops, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
+            HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+            script(ui, sheet, page);
+        });
+    }
+};
 
 // Only the functions whose parameters fit the trigger are offered; the first is shown, and Next makes the
 // action that calls it. The library stays locked for the tester until the wizard closes.
@@ -42,10 +55,7 @@ TEST_F(FunctionPage, ListsTheFunctionsThatFitTheTriggerAndCallsTheChosenOne)
         std::wstring ownerWhileOpen;
         {
             FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-            Prepare(ops, c.triggerType);
-            INT_PTR result = Run(ops, [&](drv::Ui& ui) {
-                HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-                HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+            INT_PTR result = RunOnPage(ops, c.triggerType, [&](drv::Ui& ui, HWND sheet, HWND page) {
                 ui.ExpectEq(ui.Text(page, IDC_WIZ_TITLE), kFunc, "the title");
                 ui.Expect(!ui.Enabled(page, IDC_WIZ_FUNC_SELECT) && !ui.Enabled(page, IDC_WIZ_FUNC_DEFINE),
                           "no library yet: nothing to choose");
@@ -91,10 +101,7 @@ TEST_F(FunctionPage, NewFunctionIsWrittenIntoTheLibraryAtFinish)
     std::wstring textAfterRename;
     {
         FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-        Prepare(ops, 0);
-        INT_PTR result = Run(ops, [&](drv::Ui& ui) {
-            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-            HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+        INT_PTR result = RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
             ui.ExpectEq(ui.Text(page, IDC_WIZ_FUNC_PROTOTYPE), L"Function prototype: Function RecoveryFunction1(Object)",
                         "the prototype label");
             OpenByEnter(ui, page, path);
@@ -156,10 +163,7 @@ TEST_F(FunctionPage, NewFunctionNamesAreChecked)
         SCOPED_TRACE(c.what);
         script_->ClearCallLog();
         FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-        Prepare(ops, 0);
-        Run(ops, [&](drv::Ui& ui) {
-            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-            HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+        RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
             OpenByEnter(ui, page, path);
             ui.Click(page, IDC_WIZ_FUNC_DEFINE);
             ui.Type(page, IDC_WIZ_FUNC_NAME, c.name);
@@ -212,10 +216,7 @@ TEST_F(FunctionPage, NewFunctionTextIsParsedBeforeItIsKept)
         script_->ClearCallLog();
         std::vector<std::wstring> boxesAfterRefusal;
         FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-        Prepare(ops, 0);
-        Run(ops, [&](drv::Ui& ui) {
-            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-            HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+        RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
             OpenByEnter(ui, page, path);
             ui.Click(page, IDC_WIZ_FUNC_DEFINE);
             ui.Type(page, IDC_WIZ_FUNC_NAME, L"Cleanup");
@@ -265,10 +266,7 @@ TEST_F(FunctionPage, LibraryThatCannotBeLockedOffersOnlyItsFunctions)
             ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
         {
             FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-            Prepare(ops, 0);
-            Run(ops, [&](drv::Ui& ui) {
-                HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-                HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+            RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
                 OpenByEnter(ui, page, path);
                 ui.Expect(!ui.Enabled(page, IDC_WIZ_FUNC_DEFINE) && !ui.Enabled(page, IDC_WIZ_FUNC_NAME) &&
                               !ui.Enabled(page, IDC_WIZ_FUNC_TEXT),
@@ -303,10 +301,7 @@ TEST_F(FunctionPage, LibraryOpenedAgainIsTheOneAlreadyOpen)
     const std::wstring second = WriteLibrary(L"second.vbs", "Function Other(Object)\r\nEnd Function\r\n");
     {
         FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-        Prepare(ops, 0);
-        Run(ops, [&](drv::Ui& ui) {
-            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-            HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+        RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
             OpenByEnter(ui, page, first);
             OpenByEnter(ui, page, second);
             ui.ExpectEq(ui.Text(page, IDC_WIZ_FUNC_NAME), L"Other", "the second library's function");
@@ -366,10 +361,7 @@ TEST_F(FunctionPage, UnsavedLibraryIsSavedOrGivenUp)
         std::wstring ownerAfterAnswer;
         {
             FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-            Prepare(ops, 0);
-            Run(ops, [&](drv::Ui& ui) {
-                HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-                HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+            RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
                 ui.SelectCombo(page, IDC_WIZ_FUNC_LIBRARY, 0);
                 ownerAfterAnswer = LockOwner(path);
                 ui.Expect(ui.Enabled(page, IDC_WIZ_FUNC_SELECT) == (answer == IDYES), "the function controls");
@@ -408,10 +400,7 @@ TEST_F(FunctionPage, RecentLibraryList)
     });
     {
         FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-        Prepare(ops, 0);
-        Run(ops, [&](drv::Ui& ui) {
-            HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-            HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+        RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
             ui.ExpectEq(static_cast<long long>(ui.ComboItems(page, IDC_WIZ_FUNC_LIBRARY).size()), 3, "the stored list");
             ui.SelectCombo(page, IDC_WIZ_FUNC_LIBRARY, missing);
             ui.Expect(!ui.Enabled(page, IDC_WIZ_FUNC_SELECT), "a missing library is not loaded");
@@ -451,10 +440,7 @@ TEST_F(FunctionPage, LockRefusedAndUnreadableLibraryIsTold)
     const std::wstring path = WriteLibrary(L"helpers.vbs", kLibraryText);
     Fail(L"LibraryLockService.OpenLibrary", STG_E_LOCKVIOLATION, 2);
     FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-    Prepare(ops, 0);
-    Run(ops, [&](drv::Ui& ui) {
-        HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-        HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+    RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
         OpenByEnter(ui, page, path);
         ui.Expect(!ui.Enabled(page, IDC_WIZ_FUNC_SELECT), "not loaded");
         ui.PostWizardButton(sheet, IDCANCEL);
@@ -547,10 +533,7 @@ TEST_F(FunctionPage, LibraryUnderVersionControl)
             Fail(L"VersionControl.GetFileStatus", E_FAIL);
         {
             FuncSheet ops(IDD_WIZ_OPERATION_FUNC);
-            Prepare(ops, 0);
-            Run(ops, [&](drv::Ui& ui) {
-                HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_FUNC);
-                HWND page = WaitPage(ui, sheet, IDD_WIZ_OPERATION_FUNC);
+            RunOnPage(ops, 0, [&](drv::Ui& ui, HWND sheet, HWND page) {
                 OpenByEnter(ui, page, shown);
                 ui.ExpectEq(static_cast<long long>(ui.ComboItems(page, IDC_WIZ_FUNC_LIST).size()), 2, "its functions");
                 ui.Expect(ui.Enabled(page, IDC_WIZ_FUNC_DEFINE) == !c.blocked, "a new function only when writable");

@@ -45,6 +45,15 @@ protected:
         ui.PressKey(::FindWindowExW(ui.Item(page, IDC_WIZ_FUNC_LIBRARY), nullptr, L"Edit", nullptr), VK_RETURN);
         return page;
     }
+    // From the welcome page through a pop-up trigger titled "Disk error" to the function page, with the
+    // library typed in.
+    static HWND OpenFunctionPageOfPopup(drv::Ui& ui, HWND sheet, const std::wstring& library)
+    {
+        HWND popup = GoToTriggerPage(ui, sheet, IDC_WIZ_TRIGGER_POPUP, IDD_WIZ_POPUP);
+        TypePopupValue(ui, popup, PopupValue::kTitle, L"Disk error");
+        Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        return OpenFunctionPage(ui, sheet, library);
+    }
     // From a trigger page back to the choice, then on to the crash page with one process typed in.
     static HWND SwitchToCrashTrigger(drv::Ui& ui, HWND sheet)
     {
@@ -113,14 +122,7 @@ TEST_F(FunctionRoad, NewFunctionFromWelcomeToFinishIsWrittenStoredAndReadBack)
     ASSERT_TRUE(wizard);
     HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
         HWND sheet = WaitSheet(ui);
-        HWND popup = GoToTriggerPage(ui, sheet, IDC_WIZ_TRIGGER_POPUP, IDD_WIZ_POPUP);
-        TypePopupValue(ui, popup, PopupValue::kTitle, L"Disk error");
-        Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
-        HWND choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
-        ui.Click(choice, IDC_WIZ_OPERATION_FUNCTION_CALL);
-        HWND page = Next(ui, sheet, IDD_WIZ_OPERATION_FUNC);
-        ui.Type(page, IDC_WIZ_FUNC_LIBRARY, library);
-        ui.PressKey(::FindWindowExW(ui.Item(page, IDC_WIZ_FUNC_LIBRARY), nullptr, L"Edit", nullptr), VK_RETURN);
+        HWND page = OpenFunctionPageOfPopup(ui, sheet, library);
         ui.Click(page, IDC_WIZ_FUNC_DEFINE);
         ui.Type(page, IDC_WIZ_FUNC_NAME, L"DismissError");
         HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
@@ -191,10 +193,7 @@ TEST_F(FunctionRoad, FunctionCallsOfAnotherTriggerKindAreDroppedAndChosenAgain)
     ASSERT_TRUE(wizard);
     HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
         HWND sheet = WaitSheet(ui);
-        HWND popup = GoToTriggerPage(ui, sheet, IDC_WIZ_TRIGGER_POPUP, IDD_WIZ_POPUP);
-        TypePopupValue(ui, popup, PopupValue::kTitle, L"Disk error");
-        Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
-        HWND page = OpenFunctionPage(ui, sheet, library);
+        HWND page = OpenFunctionPageOfPopup(ui, sheet, library);
         ui.Click(page, IDC_WIZ_FUNC_DEFINE);
         ui.Type(page, IDC_WIZ_FUNC_NAME, L"DismissError");
         HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
