@@ -25,11 +25,13 @@ protected:
         return page;
     }
     // A library file of the test's folder holding the shared library text.
+    // The library's path, or empty (and a failure) when it could not be written.
     std::wstring WriteLibrary(const wchar_t* name)
     {
         const std::wstring path = folder_.File(name);
         HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(INVALID_HANDLE_VALUE, file);
+        if (file == INVALID_HANDLE_VALUE) return std::wstring();
         DWORD written = 0;
         ::WriteFile(file, functest::kLibraryText, static_cast<DWORD>(strlen(functest::kLibraryText)), &written, nullptr);
         ::CloseHandle(file);
@@ -110,14 +112,8 @@ protected:
 
 TEST_F(FunctionRoad, NewFunctionFromWelcomeToFinishIsWrittenStoredAndReadBack)
 {
-    const std::wstring library = folder_.File(L"recovery.vbs");
-    {
-        HANDLE file = ::CreateFileW(library.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        DWORD written = 0;
-        ::WriteFile(file, functest::kLibraryText, static_cast<DWORD>(strlen(functest::kLibraryText)), &written, nullptr);
-        ::CloseHandle(file);
-    }
+    const std::wstring library = WriteLibrary(L"recovery.vbs");
+    ASSERT_FALSE(library.empty());
     CComPtr<IRecoveryWizard> wizard = NewWizard();
     ASSERT_TRUE(wizard);
     HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
@@ -189,6 +185,7 @@ TEST_F(FunctionRoad, NewFunctionFromWelcomeToFinishIsWrittenStoredAndReadBack)
 TEST_F(FunctionRoad, FunctionCallsOfAnotherTriggerKindAreDroppedAndChosenAgain)
 {
     const std::wstring library = WriteLibrary(L"recovery.vbs");
+    ASSERT_FALSE(library.empty());
     CComPtr<IRecoveryWizard> wizard = NewWizard();
     ASSERT_TRUE(wizard);
     HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
@@ -233,6 +230,7 @@ TEST_F(FunctionRoad, FunctionCallsOfAnotherTriggerKindAreDroppedAndChosenAgain)
 TEST_F(FunctionRoad, EditedScenarioKeepsItsCallUntilTheTriggerKindChanges)
 {
     const std::wstring library = WriteLibrary(L"recovery.vbs");
+    ASSERT_FALSE(library.empty());
     for (bool change : {false, true}) {
         SCOPED_TRACE(change ? "to the crash trigger" : "the same trigger");
         CComPtr<IFunctionCallRecoveryAction> call;
