@@ -396,11 +396,17 @@ BOOL CPropertySheet::OnInitDialog() { return TRUE; }
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg)
 {
     if (!m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))) return FALSE;
+    MSG routed = *msg;
+    const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    // The system's sheet turns to the next or previous page by index on Control+Tab, Control+Shift+Tab,
+    // Control+PageDown and Control+PageUp, without asking the page. A wizard's page changes only through Back
+    // and Next, which ask the page where to go: in a wizard these keys do what they do in any dialog.
+    const bool pageKey =
+        msg->message == WM_KEYDOWN && (msg->wParam == VK_TAB || msg->wParam == VK_NEXT || msg->wParam == VK_PRIOR);
+    if (IsWizard() && control && pageKey) return ::IsDialogMessageW(m_hWnd, &routed);
     // A multi-line edit on a page would hand Tab, Enter and Escape to its page, which keeps them; the sheet
     // takes them as its own (Tab through the whole sheet, Control+Tab to the next page, its default button,
     // its Cancel).
-    // (Not Control+Tab in a wizard, whose pages are not chosen by tab.)
-    MSG routed = *msg;
-    if (fw::IsDialogKeyOfEdit(routed) && !(IsWizard() && (::GetKeyState(VK_CONTROL) & 0x8000))) routed.hwnd = m_hWnd;
+    if (fw::IsDialogKeyOfEdit(routed) && !(IsWizard() && control)) routed.hwnd = m_hWnd;
     return static_cast<BOOL>(SendMessage(PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&routed)));
 }

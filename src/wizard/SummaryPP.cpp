@@ -79,6 +79,18 @@ bool GetCurrentTestStatus(long& status)
     return known;
 }
 
+// Whether the sheet holds a whole scenario: a trigger, something to do, a post-recovery option and a name.
+// The Windows restart is no operation object but is something to do; an edited scenario may have had no
+// operations already and keeps that.
+bool HoldsWholeScenario(const WizardPS& sheet)
+{
+    const long option = sheet.m_postRecoveryOption;
+    const bool somethingToDo =
+        !sheet.m_operations.empty() || PostRecoveryOption::CarriesRestart(option) || sheet.m_scenario;
+    return sheet.m_trigger && somethingToDo && PostRecoveryOption::TextId(option) != 0 &&
+           sheet.m_scenarioName.Length() > 0;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(SummaryPP, WizardPPBase)
@@ -339,6 +351,9 @@ BOOL SummaryPP::OnWizardFinish()
 {
     WizardPS* sheet = GetWizardSheet();
     if (!sheet) return FALSE;
+    // Every road through the pages builds each part before this page; a scenario that lacks one is never
+    // handed back. As on a page that cannot build its part, the wizard stays without a message.
+    if (!HoldsWholeScenario(*sheet)) return FALSE;
     CComPtr<IRecoveryScenario> scenario;
     if (FAILED(scenario.CoCreateInstance(kScenarioProgId, nullptr, CLSCTX_ALL)) || !scenario) return FALSE;
     if (FAILED(scenario->put_PostRecoveryOption(sheet->m_postRecoveryOption))) return FALSE;

@@ -1,10 +1,13 @@
 // Wizard and plain property sheets: navigation by template id, 0 and -1, refused activation, the Back,
-// Next and Finish buttons, Finish told from Cancel, keys seen by PreTranslateMessage before the page, help
-// routed from the sheet's Help button, and the page finding its sheet from its first WM_INITDIALOG.
+// Next and Finish buttons, Finish told from Cancel, keys seen by PreTranslateMessage before the page, the
+// page keys that turn a plain sheet's pages and never a wizard's, help routed from the sheet's Help button,
+// and the page finding its sheet from its first WM_INITDIALOG.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "support/DialogDriver.h"
 #include "TestIds.h"
@@ -274,6 +277,45 @@ TEST(WizardTest, PreTranslateMessageSeesKeysBeforeThePage)
     EXPECT_EQ(wizard.Page(IDD_WIZ3).swallowed, 1);
 }
 
+// The keys with which the system's sheet turns to the next or previous page by index.
+struct PageKey {
+    const char* name;
+    UINT key;
+    unsigned modifiers;
+};
+const PageKey kPageKeys[] = {
+    {"Control+Shift+Tab", VK_TAB, drv::Ui::kControl | drv::Ui::kShift},
+    {"Control+Tab", VK_TAB, drv::Ui::kControl},
+    {"Control+PageDown", VK_NEXT, drv::Ui::kControl},
+    {"Control+PageUp", VK_PRIOR, drv::Ui::kControl},
+};
+
+TEST(WizardTest, PageKeysNeverTurnAWizardsPage)
+{
+    Wizard wizard;
+    std::vector<std::string> turned;
+    INT_PTR result = drv::Drive([&] { return wizard.sheet.DoModal(); }, [&](drv::Ui& ui) {
+        HWND sheet = WaitSheet(ui);
+        for (int page : {IDD_WIZ1, IDD_WIZ2, IDD_WIZ4}) {
+            while (ui.CurrentPageId(sheet) != page) ui.PressWizardButton(sheet, ID_WIZNEXT);
+            HWND edit = ui.Item(ui.WaitPage(sheet, page), IDC_PAGE_EDIT);
+            for (const PageKey& k : kPageKeys) {
+                // Where the keyboard sends it, to a plain edit on the page, and to the sheet itself.
+                for (HWND target : {ui.Focus(), edit, sheet}) {
+                    if (!target) continue;
+                    ui.PressKey(target, k.key, k.modifiers);
+                    if (ui.CurrentPageId(sheet) == page) continue;
+                    turned.push_back(std::string(k.name) + " on page " + std::to_string(page));
+                    ui.Send(sheet, PSM_SETCURSEL, static_cast<WPARAM>(page - IDD_WIZ1), 0);
+                }
+            }
+        }
+        ui.PressWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(std::vector<std::string>{}, turned);
+}
+
 TEST(WizardTest, HelpButtonReachesThePageOrElseTheSheet)
 {
     Wizard wizard;
@@ -337,6 +379,27 @@ TEST(PropertySheetTest, OkAppliesAndIsToldFromCancel)
         EXPECT_EQ(first.applied, c.applied);
         EXPECT_EQ(second.applied, 0) << "a page never shown is never applied";
     }
+}
+
+TEST(PropertySheetTest, PageKeysTurnThePagesOfAPlainSheet)
+{
+    TestSheet sheet(false);
+    ApplyPage first(IDD_PLAINPAGE);
+    ApplyPage second(IDD_WIZ2);
+    ApplyPage third(IDD_WIZ3);
+    for (ApplyPage* page : {&first, &second, &third}) sheet.AddPage(page);
+    std::vector<int> pages;
+    INT_PTR result = drv::Drive([&] { return sheet.DoModal(); }, [&](drv::Ui& ui) {
+        HWND s = ::GetParent(ui.WaitDialog(IDD_PLAINPAGE));
+        for (const PageKey& k : kPageKeys) {
+            ui.PressKeyOnFocus(k.key, k.modifiers);
+            pages.push_back(ui.CurrentPageId(s));
+        }
+        ui.PressWizardButton(s, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    // Back past the first page to the last, on past the last to the first, then forward and back by one.
+    EXPECT_EQ((std::vector<int>{IDD_WIZ3, IDD_PLAINPAGE, IDD_WIZ2, IDD_PLAINPAGE}), pages);
 }
 
 class NumberPage : public CPropertyPage {

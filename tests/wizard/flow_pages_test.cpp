@@ -222,25 +222,7 @@ TEST_F(WizardPagesTest, ErrorTriggerWithTheWindowsRestartToFinish)
         ASSERT_TRUE(wizard);
         HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
             HWND sheet = WaitSheet(ui);
-            HWND page = GoToTriggerPage(ui, sheet, IDC_WIZ_TRIGGER_ERROR, IDD_WIZ_ERROR);
-            ui.SelectCombo(page, IDC_WIZ_ERROR_LIST, std::wstring(L"Object not found"));
-            ui.PressWizardButton(sheet, ID_WIZNEXT);
-            ui.WaitPage(sheet, IDD_WIZ_OPERATION_LIST);
-            ui.PressWizardButton(sheet, ID_WIZNEXT);
-            page = ui.WaitPage(sheet, IDD_WIZ_SELECT_OPERATION);
-            ui.Click(page, IDC_WIZ_OPERATION_RESTART);
-            ui.PressWizardButton(sheet, ID_WIZNEXT);
-            page = ui.WaitPage(sheet, IDD_WIZ_OPERATION_LIST);
-            SetChecked(ui, page, IDC_WIZ_ADD_ANOTHER, false);
-            ui.PressWizardButton(sheet, ID_WIZNEXT);
-            page = ui.WaitPage(sheet, IDD_WIZ_TEST_FLOW);
-            ui.Click(page, c.optionRadio);
-            ui.PressWizardButton(sheet, ID_WIZNEXT);
-            page = ui.WaitPage(sheet, IDD_WIZ_DESCRIPTION);
-            ui.Type(page, IDC_WIZ_SCENARIO_NAME, L"Lost object");
-            ui.Type(page, IDC_WIZ_DESCRIPTION, L"Restarts the machine");
-            ui.PressWizardButton(sheet, ID_WIZNEXT);
-            ui.WaitPage(sheet, IDD_WIZ_SUMMARY);
+            WalkErrorRoadWithTheRestart(ui, sheet, c.optionRadio, L"Lost object", L"Restarts the machine");
             Buttons b = ReadButtons(ui, sheet);
             ui.Expect(b.back && !b.next && b.finish, "the last page offers Back and Finish");
             ui.PressWizardButton(sheet, ID_WIZFINISH);

@@ -235,6 +235,40 @@ HWND GoToTriggerPage(drv::Ui& ui, HWND sheet, int radioId, int pageId)
     return ui.WaitPage(sheet, pageId);
 }
 
+HWND WalkErrorRoadWithTheRestart(drv::Ui& ui, HWND sheet, int optionRadio, const std::wstring& name,
+                                 const std::wstring& description, const std::function<bool(HWND page)>& atPage)
+{
+    struct Step {
+        int page;
+        std::function<void(HWND page)> act;
+    };
+    const Step steps[] = {
+        {IDD_WIZ_WELCOME, nullptr},
+        {IDD_WIZ_SELECT_TRIGGER, [&](HWND page) { ui.Click(page, IDC_WIZ_TRIGGER_ERROR); }},
+        {IDD_WIZ_ERROR, [&](HWND page) { ui.SelectCombo(page, IDC_WIZ_ERROR_LIST, std::wstring(L"Object not found")); }},
+        {IDD_WIZ_OPERATION_LIST, nullptr},
+        {IDD_WIZ_SELECT_OPERATION, [&](HWND page) { ui.Click(page, IDC_WIZ_OPERATION_RESTART); }},
+        {IDD_WIZ_OPERATION_LIST,
+         [&](HWND page) {
+             if (ui.Checked(page, IDC_WIZ_ADD_ANOTHER)) ui.Click(page, IDC_WIZ_ADD_ANOTHER);
+         }},
+        {IDD_WIZ_TEST_FLOW, [&](HWND page) { ui.Click(page, optionRadio); }},
+        {IDD_WIZ_DESCRIPTION,
+         [&](HWND page) {
+             ui.Type(page, IDC_WIZ_SCENARIO_NAME, name);
+             ui.Type(page, IDC_WIZ_DESCRIPTION, description);
+         }},
+    };
+    for (const Step& step : steps) {
+        HWND page = ui.WaitPage(sheet, step.page);
+        if (atPage && !atPage(page)) return nullptr;
+        if (step.act) step.act(page);
+        ui.PressWizardButton(sheet, ID_WIZNEXT);
+    }
+    HWND summary = ui.WaitPage(sheet, IDD_WIZ_SUMMARY);
+    return atPage && !atPage(summary) ? nullptr : summary;
+}
+
 Buttons ReadButtons(drv::Ui& ui, HWND sheet)
 {
     ui.Settle();

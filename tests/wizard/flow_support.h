@@ -81,6 +81,13 @@ HWND WaitSheet(drv::Ui& ui);
 // From the welcome page: Next, choose the trigger radio, Next; the trigger page.
 HWND GoToTriggerPage(drv::Ui& ui, HWND sheet, int radioId, int pageId);
 
+// From the welcome page to the summary along the test run error's road ("Object not found") with the
+// Windows restart as the only operation, the option radio clicked and the name and description typed.
+// `atPage` sees each page as it comes, the welcome page first and the summary last, before anything is done
+// on it; when it answers false the walk stops there. The summary page, or null when the walk stopped.
+HWND WalkErrorRoadWithTheRestart(drv::Ui& ui, HWND sheet, int optionRadio, const std::wstring& name,
+                                 const std::wstring& description, const std::function<bool(HWND page)>& atPage = nullptr);
+
 // The wizard buttons as a person sees them.
 struct Buttons {
     bool back;

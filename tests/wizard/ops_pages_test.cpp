@@ -974,6 +974,62 @@ TEST_F(LastPage, RestartWithoutOperationsFinishesWithAnEmptyArray)
     EXPECT_EQ(std::wstring(L"Reboots"), std::wstring(description.m_str));
 }
 
+// Finish hands back only a whole scenario: a trigger, something to do, a post-recovery option and a name. Each
+// case takes one of them from a scenario that is whole otherwise; the wizard stays on the summary without a
+// message, and Cancel still ends it. The Windows restart and an edit's own lack of operations are something to do.
+TEST_F(LastPage, FinishRefusesAScenarioThatIsNotWhole)
+{
+    struct Case {
+        const char* name;
+        void (*change)(WizardPS& sheet);
+        bool edit;
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"whole", [](WizardPS&) {}, false, true},
+        {"no trigger", [](WizardPS& s) { s.m_trigger.Release(); }, false, false},
+        {"no operation", [](WizardPS& s) { s.m_operations.clear(); }, false, false},
+        {"no post-recovery option", [](WizardPS& s) { s.m_postRecoveryOption = 0; }, false, false},
+        {"no name", [](WizardPS& s) { s.m_scenarioName.Empty(); }, false, false},
+        {"an empty name", [](WizardPS& s) { s.m_scenarioName = L""; }, false, false},
+        {"no operation but the Windows restart",
+         [](WizardPS& s) {
+             s.m_operations.clear();
+             s.m_restart = 1;
+             s.m_postRecoveryOption = 8;
+         },
+         false, true},
+        {"an edit without operations", [](WizardPS& s) { s.m_operations.clear(); }, true, true},
+        {"an edit without a trigger", [](WizardPS& s) { s.m_trigger.Release(); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsweredBoxes boxes;
+        OpsSheet ops(IDD_WIZ_SUMMARY);
+        Prepare(ops, 2);
+        CComPtr<IRecoveryScenario> edited;
+        if (c.edit) ops.sheet.m_scenario = edited = NewScenario(ops.sheet.m_trigger, ops.sheet.m_operations, 2, L"");
+        c.change(ops.sheet);
+        bool stayed = false;
+        INT_PTR result = Run(ops, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, IDD_WIZ_SUMMARY);
+            WaitPage(ui, sheet, IDD_WIZ_SUMMARY);
+            ui.Expect(ui.Enabled(sheet, ID_WIZFINISH), "Finish offered");
+            ui.PressWizardButton(sheet, ID_WIZFINISH);
+            stayed = ::IsWindow(sheet) && ui.CurrentPageId(sheet) == IDD_WIZ_SUMMARY;
+            if (stayed) ui.PressWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(!c.finishes, stayed);
+        EXPECT_EQ(c.finishes ? static_cast<INT_PTR>(ID_WIZFINISH) : IDCANCEL, result);
+        if (c.finishes) {
+            EXPECT_TRUE(ops.sheet.m_scenario && !ops.sheet.m_scenario.IsEqualObject(edited)) << "a new scenario";
+        } else {
+            EXPECT_TRUE(ops.sheet.m_scenario.IsEqualObject(edited)) << "no scenario built";
+        }
+        EXPECT_TRUE(boxes.texts.empty()) << "no message";
+    }
+}
+
 TEST_F(LastPage, ScenarioComponentFailuresKeepTheWizardOpen)
 {
     for (const wchar_t* failing : {L"Scenario.put_PostRecoveryOption", L"Scenario.put_Trigger", L"Scenario.put_Operations",
