@@ -125,6 +125,21 @@ protected:
         ui.Settle();
         return ui.Enabled(sheet, ID_WIZNEXT);
     }
+    // From the operation list through the choice to the close-processes page, which starts empty with Next
+    // disabled; the names typed and Next: the list shows this many operations. Answers the list.
+    static HWND AddCloseOperation(drv::Ui& ui, HWND sheet, const Names& names, long long operations)
+    {
+        HWND choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
+        ui.Click(choice, IDC_WIZ_OPERATION_CLOSE_PROCESS);
+        HWND page = Next(ui, sheet, IDD_WIZ_PROCESS_CTRL);
+        ui.Expect(NameRows(ui, page).empty(), "the close-processes page starts empty");
+        ui.Expect(!NextEnabled(ui, sheet), "Next disabled on the empty page");
+        for (const std::wstring& name : names) AddTypedName(ui, page, name);
+        HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), operations,
+                    "the operations listed");
+        return list;
+    }
     // Enter on the editor with a refused text: the message, then the editor open again with that text.
     static void ExpectRefused(drv::Ui& ui, HWND page, const std::wstring& typed, UINT message, const std::string& what)
     {
@@ -395,14 +410,7 @@ TEST_F(ProcessPages, EditedCloseProcessesOperationStaysInTheListAndIsNotReopened
         HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_LIST);
         HWND list = WaitPage(ui, sheet, IDD_WIZ_OPERATION_LIST);
         ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 1, "the edited operation is listed");
-        HWND choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
-        ui.Click(choice, IDC_WIZ_OPERATION_CLOSE_PROCESS);
-        HWND page = Next(ui, sheet, IDD_WIZ_PROCESS_CTRL);
-        ui.Expect(NameRows(ui, page).empty(), "the page does not show the edited operation's names");
-        ui.Expect(!NextEnabled(ui, sheet), "Next disabled on the empty page");
-        AddTypedName(ui, page, L"new.exe");
-        list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
-        ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 2, "two operations");
+        AddCloseOperation(ui, sheet, {L"new.exe"}, 2);
         ui.PostWizardButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(IDCANCEL, result);
@@ -557,14 +565,8 @@ TEST_F(ProcessPages, CloseProcessesGivesOneOperationPerPageRunAndStartsEmptyAgai
         HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
         ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 1, "one operation");
 
-        choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
-        ui.Click(choice, IDC_WIZ_OPERATION_CLOSE_PROCESS);
-        page = Next(ui, sheet, IDD_WIZ_PROCESS_CTRL);
-        ui.Expect(NameRows(ui, page).empty(), "the page starts empty for the next operation");
-        ui.Expect(!NextEnabled(ui, sheet), "and Next is disabled");
-        AddTypedName(ui, page, L"third.exe");
-        list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
-        ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 2, "two operations");
+        // The next operation starts from an empty page.
+        AddCloseOperation(ui, sheet, {L"third.exe"}, 2);
         ui.PostWizardButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(IDCANCEL, result);
