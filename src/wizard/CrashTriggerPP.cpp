@@ -61,10 +61,13 @@ BOOL CrashTriggerPP::OnInitDialog()
             int row = 0;
             for (long i = 0; i < list.Count(); ++i) {
                 CComBSTR name;
-                if (FAILED(list.Get(i, name)) || !name.m_str) continue;
+                // An empty name names no process: as a row it would show nothing, and Next could build
+                // nothing from it.
+                if (FAILED(list.Get(i, name)) || name.Length() == 0) continue;
                 if (m_nameList.InsertItem(row, name) >= 0) ++row;
             }
-            SetPageComplete(true);
+            // Stored names of which none could be shown leave the page as a new trigger has it.
+            if (row > 0) SetPageComplete(true);
         }
     }
     CString tip;

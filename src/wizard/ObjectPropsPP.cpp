@@ -390,8 +390,9 @@ void ObjectPropsPP::OnEditProperties()
         if (!sheet || !sheet->m_rack || !m_selected) return;
         CComQIPtr<IDispatch> dispatch(m_selected.p);
         if (!dispatch) return;
-        // The dialog writes the object's listed properties and those of its description.
-        m_undo.Remember(m_selected);
+        // The dialog writes the object's listed properties and those of its description. An object that
+        // cannot list them now gets no dialog: what it wrote could not be put back by a cancelled wizard.
+        if (!m_undo.Remember(m_selected)) return;
         const long described = m_table.m_psa ? m_table.GetRowCount() : 0;
         for (long row = 0; row < described; ++row) {
             CComVariant name;

@@ -2,6 +2,11 @@
 ' each answers without the host's rack. Usage: cscript create_objects.vbs <edition: 11, 10 or 8>
 ' Prints "all checks passed" only when every check held (Wine's cscript exits with 0 even after an
 ' unhandled script error, so the exit code alone proves nothing).
+'
+' The script runs under On Error Resume Next, so that a step which raises goes on to its check instead of
+' ending the script. A statement that raises is skipped, though: every step that can raise stands alone and
+' is followed by CheckError or CheckValue, which look at Err first, so no error passes unseen and no check is
+' skipped with the statement that raised.
 Option Explicit
 On Error Resume Next
 
@@ -13,55 +18,90 @@ Dim failures, checks
 failures = 0
 checks = 0
 
+' The value as a failure shows it; never raises (a value Hex cannot take shows its type).
 Function Show(value)
-    If VarType(value) = vbString Then
+    On Error Resume Next
+    Show = TypeName(value)
+    Select Case VarType(value)
+    Case vbString
         Show = """" & value & """"
-    Else
+    Case vbEmpty, vbNull, vbObject, vbDataObject
+    Case Else
         Show = Hex(value)
-    End If
+    End Select
 End Function
 
-Sub Check(what, actual, expected)
+Sub Fail(what, detail)
+    WScript.Echo "FAIL " & what & ": " & detail
+    failures = failures + 1
+End Sub
+
+' The step before ended with the error number expected (0: none). Clears Err for the next step.
+Sub CheckError(what, expected)
+    Dim raised, description
+    raised = Err.Number
+    description = Err.Description
+    Err.Clear
     checks = checks + 1
-    If actual <> expected Then
-        WScript.Echo "FAIL " & what & ": got " & Show(actual) & ", expected " & Show(expected)
-        failures = failures + 1
+    If raised <> expected Then Fail what, "got error " & Hex(raised) & " " & description & ", expected " & Hex(expected)
+End Sub
+
+' The step before read actual without raising, and actual is the expected value. Clears Err for the next step.
+Sub CheckValue(what, actual, expected)
+    Dim raised, description, same
+    raised = Err.Number
+    description = Err.Description
+    ' A comparison that raises here must not end this check unseen.
+    On Error Resume Next
+    Err.Clear
+    checks = checks + 1
+    If raised <> 0 Then
+        Fail what, "raised " & Hex(raised) & " " & description
+    Else
+        ' A value that cannot be compared (an object, Null) is no match.
+        same = False
+        same = (actual = expected)
+        If Err.Number <> 0 Or IsNull(same) Then same = False
+        Err.Clear
+        If Not same Then Fail what, "got " & Show(actual) & ", expected " & Show(expected)
     End If
 End Sub
 
 Dim edition
 edition = ""
 If WScript.Arguments.Count > 0 Then edition = WScript.Arguments(0)
-Check "edition argument given", Len(edition) > 0, True
+CheckValue "edition argument given", Len(edition) > 0, True
 
-Dim name, obj, progId
+Dim obj, progId, value
 For Each progId In Array("Orrin.RecoveryDlg", "Orrin.RecoveryDlg.1", "Orrin.RecoveryWizard", _
                          "Orrin.RecoveryWizard.1", "Orrin.RecoveryAddDlg", "Orrin.RecoveryAddDlg.1")
     Set obj = Nothing
     Err.Clear
     Set obj = CreateObject(progId)
-    Check "create " & progId, Err.Number, 0
-    Err.Clear
+    CheckError "create " & progId, 0
     obj.DoModal
-    Check progId & ".DoModal without a rack", Err.Number, E_FAIL
+    CheckError progId & ".DoModal without a rack", E_FAIL
 Next
 
 For Each progId In Array("Orrin.ScenarioProperties", "Orrin.ScenarioProperties.1")
     Set obj = Nothing
     Err.Clear
     Set obj = CreateObject(progId)
-    Check "create " & progId, Err.Number, 0
-    Err.Clear
+    CheckError "create " & progId, 0
     obj.DoModal Nothing, "scenarios.wkz", "Pop-up"
-    Check progId & ".DoModal without a rack", Err.Number, E_FAIL
+    CheckError progId & ".DoModal without a rack", E_FAIL
 Next
 
 ' Plain storage reached by name.
-Set obj = CreateObject("Orrin.RecoveryWizard")
+Set obj = Nothing
 Err.Clear
+Set obj = CreateObject("Orrin.RecoveryWizard")
+CheckError "create Orrin.RecoveryWizard for its name", 0
 obj.ScenarioName = "Crash"
-Check "RecoveryWizard.ScenarioName put", Err.Number, 0
-Check "RecoveryWizard.ScenarioName get", obj.ScenarioName, "Crash"
+CheckError "RecoveryWizard.ScenarioName put", 0
+value = Empty
+value = obj.ScenarioName
+CheckValue "RecoveryWizard.ScenarioName get", value, "Crash"
 
 ' Classes without a dispatch interface are registered and created, but refuse late binding.
 Dim plain
@@ -71,16 +111,18 @@ For Each progId In plain
     Set obj = Nothing
     Err.Clear
     Set obj = CreateObject(progId)
-    Check "create " & progId, Err.Number, NO_AUTOMATION
+    CheckError "create " & progId, NO_AUTOMATION
 Next
 
 If edition <> "8" Then
     Err.Clear
     Set obj = CreateObject("Orrin.MendpaneAddin")
-    Check "only edition 8 has the add-in", Err.Number, CANT_CREATE
+    CheckError "only edition 8 has the add-in", CANT_CREATE
 End If
 
 Set obj = Nothing
+' Nothing after the last check may have raised either.
+CheckError "the script's end", 0
 If failures = 0 Then
     WScript.Echo "all checks passed (" & checks & ")"
     WScript.Quit 0

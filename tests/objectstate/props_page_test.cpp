@@ -134,6 +134,46 @@ TEST_F(PropsPageTest, EditPropertiesChangesAreUndoneByCancel)
     EXPECT_EQ(0x50, flags);
 }
 
+TEST_F(PropsPageTest, EditPropertiesIsNotRunWhileTheObjectCannotBeRemembered)
+{
+    // The object fails once to give what a cancelled wizard would need to put it back: the first click opens
+    // no dialog (a modal dialog would hold the click) and writes nothing; the next click opens it, and what
+    // it writes is undone by Cancel.
+    const wchar_t* const failures[] = {L"TestObject.GetAllPropertyNames", L"TestObject.FillPropertyTable"};
+    for (const wchar_t* failing : failures) {
+        SCOPED_TRACE(drv::Narrow(failing));
+        ASSERT_NO_FATAL_FAILURE(PickButton());
+        long xFlags = 0;
+        std::vector<std::wstring> writesAfterFirstClick;
+        HRESULT hr = Run(NewWizard(), [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND page = GoToPropsPage(ui, sheet);
+            script_->ClearCallLog();
+            Fail(failing, E_FAIL, 1);
+            ui.Click(page, IDC_WIZ_OBJECT_EDIT_PROPERTIES);
+            writesAfterFirstClick = Writes();
+            ui.PostClick(page, IDC_WIZ_OBJECT_EDIT_PROPERTIES);
+            HWND dialog = ui.WaitDialog(IDD_WIZ_EDIT_PROPERTIES);
+            // Rows: class, name, text, enabled, lines (the description), then x, nativeclass, width.
+            EditGridCell(ui, dialog, IDC_EDIT_PROPERTIES_GRID, 3, 1, L"0");
+            EditGridCell(ui, dialog, IDC_EDIT_PROPERTIES_GRID, 6, 1, L"1");
+            ui.Click(dialog, IDOK);
+            ui.WaitGone(dialog);
+            Property(button_, L"x", &xFlags);
+            ui.PressWizardButton(sheet, IDCANCEL);
+        });
+        EXPECT_EQ(S_FALSE, hr);
+        EXPECT_TRUE(writesAfterFirstClick.empty()) << drv::Narrow(Join(writesAfterFirstClick, L"\n"));
+        EXPECT_EQ(0x650, xFlags) << "the dialog of the second click wrote";
+        // Cancel: the button as it was, the property the dialog added to the description included.
+        long flags = 0;
+        Property(button_, L"x", &flags);
+        EXPECT_EQ(0x40, flags);
+        Property(button_, L"text", &flags);
+        EXPECT_EQ(0x50, flags);
+    }
+}
+
 TEST_F(PropsPageTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
 {
     // Names come as BSTRs or as VARIANTs holding them; an array of anything else lists nothing and breaks

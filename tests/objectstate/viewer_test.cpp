@@ -197,6 +197,19 @@ TEST_F(ViewerTest, PopupAndCrashPagesShowTheTrigger)
     EXPECT_EQ(L"flights.exe", processes[0].at(0));
 }
 
+TEST_F(ViewerTest, CrashPageShowsTheNamesInTheTriggersOrder)
+{
+    // Neither sorted nor reversed: only the trigger's own order gives this list.
+    const std::vector<std::wstring> stored{L"zeta.exe", L"alpha.exe", L"mid.exe", L"beta.exe"};
+    std::vector<std::wstring> shown;
+    HRESULT hr = Show(Scenario(NewCrashTrigger(stored)), [&](drv::Ui& ui, HWND sheet) {
+        HWND page = ShowPage(ui, sheet, 1, IDD_PROP_CRASH);
+        for (const auto& row : ui.ListRows(page, IDC_PROP_PROCESSES)) shown.push_back(row.at(0));
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(Join(stored), Join(shown));
+}
+
 TEST_F(ViewerTest, NameArraysOfEveryElementTypeTheHostMayHandOver)
 {
     // Texts come as BSTRs or as VARIANTs holding them; an array of anything else shows no name and breaks

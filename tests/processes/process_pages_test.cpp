@@ -125,6 +125,21 @@ protected:
         ui.Settle();
         return ui.Enabled(sheet, ID_WIZNEXT);
     }
+    // From the operation list through the choice to the close-processes page, which starts empty with Next
+    // disabled; the names typed and Next: the list shows this many operations. Answers the list.
+    static HWND AddCloseOperation(drv::Ui& ui, HWND sheet, const Names& names, long long operations)
+    {
+        HWND choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
+        ui.Click(choice, IDC_WIZ_OPERATION_CLOSE_PROCESS);
+        HWND page = Next(ui, sheet, IDD_WIZ_PROCESS_CTRL);
+        ui.Expect(NameRows(ui, page).empty(), "the close-processes page starts empty");
+        ui.Expect(!NextEnabled(ui, sheet), "Next disabled on the empty page");
+        for (const std::wstring& name : names) AddTypedName(ui, page, name);
+        HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), operations,
+                    "the operations listed");
+        return list;
+    }
     // Enter on the editor with a refused text: the message, then the editor open again with that text.
     static void ExpectRefused(drv::Ui& ui, HWND page, const std::wstring& typed, UINT message, const std::string& what)
     {
@@ -328,6 +343,82 @@ TEST_F(ProcessPages, EditedCrashTriggerNamesOfEveryElementTypeTheHostMayHandOver
     }
 }
 
+TEST_F(ProcessPages, EditedCrashTriggerDropsEmptyStoredNames)
+{
+    // An empty name names no process: it gets no row (a row without text shows nothing, and Next could build
+    // nothing from it), the other names keep their order, and stored names that are all empty leave the page
+    // as a new trigger has it. Names as BSTRs and as VARIANTs holding them alike.
+    struct Case {
+        const char* what;
+        Names stored;
+        long type;
+        Names shown;
+    };
+    const Case cases[] = {
+        {"an empty name among others", {L"", L"zeta.exe", L"", L"alpha.exe", L""}, VT_BSTR, {L"zeta.exe", L"alpha.exe"}},
+        {"an empty name among others, as VARIANTs", {L"zeta.exe", L"", L"alpha.exe"}, VT_VARIANT, {L"zeta.exe", L"alpha.exe"}},
+        {"one empty name", {L""}, VT_BSTR, {}},
+        {"only empty names", {L"", L""}, VT_BSTR, {}},
+        {"only empty names, as VARIANTs", {L"", L""}, VT_VARIANT, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessSheet pages(IDD_WIZ_CRASH);
+        pages.sheet.SetRack(rack_);
+        pages.sheet.m_trigger = NewCrashTrigger(c.stored);
+        ASSERT_TRUE(pages.sheet.m_trigger);
+        CComPtr<IRecoveryTrigger> original = pages.sheet.m_trigger;
+        Answer(L"Host.TextArrayType", CComVariant(c.type));
+        Names shown;
+        bool next = c.shown.empty();
+        INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+            HWND sheet = SheetOf(ui, IDD_WIZ_CRASH);
+            HWND page = WaitPage(ui, sheet, IDD_WIZ_CRASH);
+            shown = NameRows(ui, page);
+            next = NextEnabled(ui, sheet);
+            if (next) {
+                Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+            } else {
+                // A name added by the tester is all the page needs.
+                AddTypedName(ui, page, L"typed.exe");
+                ui.Expect(NameRows(ui, page) == Names{L"typed.exe"}, "the typed name is the only row");
+                Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+            }
+            ui.PostWizardButton(sheet, IDCANCEL);
+        });
+        Answer(L"Host.TextArrayType", CComVariant());
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(c.shown, shown);
+        EXPECT_EQ(!c.shown.empty(), next) << "Next is offered only with a name to build from";
+        ASSERT_TRUE(pages.sheet.m_trigger);
+        EXPECT_NE(original.p, pages.sheet.m_trigger.p) << "Next makes a new trigger";
+        EXPECT_EQ(c.shown.empty() ? Names{L"typed.exe"} : c.shown, CrashNames(pages.sheet.m_trigger));
+    }
+}
+
+TEST_F(ProcessPages, EditedCloseProcessesOperationStaysInTheListAndIsNotReopened)
+{
+    // An edit's close-processes operation, empty names and all, is the operation list's: the close-processes
+    // page starts empty, and the operation is kept as it was beside the new one.
+    ProcessSheet pages(IDD_WIZ_OPERATION_LIST);
+    pages.sheet.SetRack(rack_);
+    pages.sheet.m_trigger = NewTrigger(3);
+    const Names stored{L"", L"old.exe", L""};
+    pages.sheet.m_operations = {NewProcessAction(stored)};
+    ASSERT_TRUE(pages.sheet.m_operations[0]);
+    INT_PTR result = Run(pages, [&](drv::Ui& ui) {
+        HWND sheet = SheetOf(ui, IDD_WIZ_OPERATION_LIST);
+        HWND list = WaitPage(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 1, "the edited operation is listed");
+        AddCloseOperation(ui, sheet, {L"new.exe"}, 2);
+        ui.PostWizardButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, result);
+    ASSERT_EQ(2u, pages.sheet.m_operations.size());
+    EXPECT_EQ(stored, CloseNames(pages.sheet.m_operations[0]));
+    EXPECT_EQ(Names{L"new.exe"}, CloseNames(pages.sheet.m_operations[1]));
+}
+
 TEST_F(ProcessPages, OtherTriggerLeavesTheCrashPageEmpty)
 {
     ProcessSheet pages(IDD_WIZ_CRASH);
@@ -474,14 +565,8 @@ TEST_F(ProcessPages, CloseProcessesGivesOneOperationPerPageRunAndStartsEmptyAgai
         HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
         ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 1, "one operation");
 
-        choice = Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
-        ui.Click(choice, IDC_WIZ_OPERATION_CLOSE_PROCESS);
-        page = Next(ui, sheet, IDD_WIZ_PROCESS_CTRL);
-        ui.Expect(NameRows(ui, page).empty(), "the page starts empty for the next operation");
-        ui.Expect(!NextEnabled(ui, sheet), "and Next is disabled");
-        AddTypedName(ui, page, L"third.exe");
-        list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
-        ui.ExpectEq(static_cast<long long>(ui.ListRows(list, IDC_WIZ_OPERATION_LIST).size()), 2, "two operations");
+        // The next operation starts from an empty page.
+        AddCloseOperation(ui, sheet, {L"third.exe"}, 2);
         ui.PostWizardButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(IDCANCEL, result);

@@ -165,12 +165,17 @@ CComPtr<IRecoveryTrigger> WizardTest::NewErrorTrigger(HRESULT code)
 
 CComPtr<IRecoveryTrigger> WizardTest::NewCrashTrigger(const wchar_t* process)
 {
+    return NewCrashTrigger(std::vector<std::wstring>{process});
+}
+
+CComPtr<IRecoveryTrigger> WizardTest::NewCrashTrigger(const std::vector<std::wstring>& processes)
+{
     CComPtr<ICrashRecoveryTrigger> crash;
     EXPECT_EQ(S_OK, crash.CoCreateInstance(L"Orrin.CrashRecoveryTrigger"));
     if (!crash) return nullptr;
-    SAFEARRAY* names = ::SafeArrayCreateVector(VT_BSTR, 0, 1);
-    LONG index = 0;
-    ::SafeArrayPutElement(names, &index, CComBSTR(process).m_str);
+    SAFEARRAY* names = ::SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(processes.size()));
+    for (LONG index = 0; index < static_cast<LONG>(processes.size()); ++index)
+        ::SafeArrayPutElement(names, &index, CComBSTR(processes[static_cast<size_t>(index)].c_str()).m_str);
     EXPECT_EQ(S_OK, crash->put_ProcessNames(names));
     ::SafeArrayDestroy(names);
     CComQIPtr<IRecoveryTrigger> trigger(crash.p);

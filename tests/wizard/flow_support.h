@@ -58,6 +58,8 @@ protected:
     CComPtr<IRecoveryTrigger> NewPopupTrigger(const wchar_t* title, long titleRegex, const wchar_t* text, long textRegex);
     CComPtr<IRecoveryTrigger> NewErrorTrigger(HRESULT code);
     CComPtr<IRecoveryTrigger> NewCrashTrigger(const wchar_t* process);
+    // The names in this order.
+    CComPtr<IRecoveryTrigger> NewCrashTrigger(const std::vector<std::wstring>& processes);
     CComPtr<IRecoveryAction> NewKeyboardAction(const std::vector<DWORD>& events);
     CComPtr<IRecoveryScenario> NewScenario(IUnknown* trigger, const std::vector<CComPtr<IUnknown>>& operations, long option,
                                            const wchar_t* description);

@@ -123,12 +123,19 @@ CComPtr<IRecoveryAction> StandinTest::NewFunctionCall(const wchar_t* library, co
 
 CComPtr<IRecoveryAction> StandinTest::NewProcessAction(const wchar_t* process)
 {
+    return NewProcessAction(std::vector<std::wstring>{process});
+}
+
+CComPtr<IRecoveryAction> StandinTest::NewProcessAction(const std::vector<std::wstring>& processes)
+{
     CComPtr<IProcessControlRecoveryAction> close;
     EXPECT_EQ(S_OK, close.CoCreateInstance(L"Orrin.ProcessControlRecoveryAction"));
-    SAFEARRAY* names = ::SafeArrayCreateVector(VT_BSTR, 0, 1);
-    LONG index = 0;
-    CComBSTR name(process);
-    ::SafeArrayPutElement(names, &index, name.m_str);
+    if (!close) return nullptr;
+    SAFEARRAY* names = ::SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(processes.size()));
+    for (LONG index = 0; index < static_cast<LONG>(processes.size()); ++index) {
+        CComBSTR name(processes[static_cast<size_t>(index)].c_str());
+        ::SafeArrayPutElement(names, &index, name.m_str);
+    }
     EXPECT_EQ(S_OK, close->put_ProcessNames(names));
     ::SafeArrayDestroy(names);
     CComQIPtr<IRecoveryAction> action(close.p);

@@ -50,6 +50,7 @@ protected:
     CComPtr<IRecoveryAction> NewKeyboardAction(const std::vector<DWORD>& events);
     CComPtr<IRecoveryAction> NewFunctionCall(const wchar_t* library, const wchar_t* function);
     CComPtr<IRecoveryAction> NewProcessAction(const wchar_t* process);
+    CComPtr<IRecoveryAction> NewProcessAction(const std::vector<std::wstring>& processes);
     // A scenario as an edit hands it over.
     CComPtr<IRecoveryScenario> NewScenario(IRecoveryTrigger* trigger, const std::vector<CComPtr<IRecoveryAction>>& operations,
                                            long option, const wchar_t* description);
