@@ -383,9 +383,11 @@ void TestSettingsSheet::ShowPage(int index)
 
 bool TestSettingsSheet::ApplyAll()
 {
+    // As the host: in tab order, every page that answers it has changes, whether its tab is on show, hidden or
+    // deactivated; a clean page is not asked to apply.
     bool ok = true;
     for (size_t i = 0; i < m_pages.size(); ++i) {
-        if (!m_pages[i].active) continue;
+        if (m_pages[i].page->IsPageDirty() != S_OK) continue;
         HRESULT hr = m_pages[i].page->Apply();
         Record(L"page" + std::to_wstring(i) + L".Apply=" + Hex(hr));
         ok = ok && SUCCEEDED(hr);
@@ -396,7 +398,7 @@ bool TestSettingsSheet::ApplyAll()
 bool TestSettingsSheet::AnyPageDirty() const
 {
     for (const auto& slot : m_pages)
-        if (slot.active && slot.page->IsPageDirty() == S_OK) return true;
+        if (slot.page->IsPageDirty() == S_OK) return true;
     return false;
 }
 

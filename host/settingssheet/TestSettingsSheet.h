@@ -4,7 +4,8 @@
 // buttons OK, Cancel, Apply (0x3021) and Help. Pages are IPropertyPage objects, named by a page specifier or
 // added directly; each gets a site of its own that records what the page reports, the objects a page expects
 // (a rack client that gives the rack, and the host's page-host object), and is activated when its tab is
-// first shown. OK and Apply call every activated page's Apply from inside the sheet's own command handling.
+// first shown. OK and Apply call the Apply of every page whose IsPageDirty answers S_OK, in tab order, shown
+// or not, from inside the sheet's own command handling; a clean page is not applied.
 // A sheet may also deactivate the page whose tab is left and activate it again when its tab comes back, as
 // the property-page contract allows (SetDeactivateOnTabChange).
 #include <windows.h>
@@ -25,7 +26,8 @@ public:
     static constexpr int kContainer = 0x3022;
     // A message the tests send to see how often it reaches the sheet's own procedure.
     static constexpr UINT kProbeMessage = WM_APP + 0x1A0;
-    // Asks the sheet to apply its pages outside its OK and Apply handling (as a host may when it closes).
+    // Asks the sheet to apply its pages with changes outside its OK and Apply handling (as a host may when it
+    // closes).
     static constexpr UINT kApplyWithoutCommand = WM_APP + 0x1A1;
 
     // The rack goes to the pages (through the rack client among their objects) and to the specifiers.
@@ -91,7 +93,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void ShowPage(int index);
-    // Every activated page's Apply; true when all succeeded.
+    // The Apply of every page with changes, activated or not; true when all succeeded.
     bool ApplyAll();
     bool AnyPageDirty() const;
     RECT PageRect() const;

@@ -122,8 +122,23 @@ LRESULT CRecoveryPP::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_activation.Attach(GetDlgItem(IDC_PP_ACTIVATION));
     m_list.Attach(GetDlgItem(IDC_PP_SCENARIO_LIST));
 
-    if (LoadEntries()) InitListControl();
+    // Changes not yet applied come back as the tester left them; otherwise the stored list is read.
+    if (m_resumed ? m_listRead : LoadEntries())
+        InitListControl();
+    else if (!m_entries.empty())
+        RefillList();
     InitActivationCombo();
+    const bool shownRowKept = m_resumed && m_shownRow >= 0 && m_shownRow < m_list.GetItemCount();
+    if (shownRowKept) {
+        SelectRow(m_shownRow);
+        UpdateButtons();
+    }
+    auto initSetAsDefault = [&] {
+        if (m_resumed)
+            ::EnableWindow(GetDlgItem(IDC_PP_SET_AS_DEFAULT), m_setAsDefaultOffered ? TRUE : FALSE);
+        else
+            UpdateSetAsDefaultButton();
+    };
 
 #if MENDPANE_EDITION != 8
     m_readOnly = IsPageReadOnly();
@@ -131,7 +146,7 @@ LRESULT CRecoveryPP::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         ::ShowWindow(GetDlgItem(IDC_PP_SET_AS_DEFAULT), SW_HIDE);
         if (mode == 1 && GetHostStateFlag() == 0) m_readOnly = true;
     } else {
-        UpdateSetAsDefaultButton();
+        initSetAsDefault();
     }
     if (m_readOnly) {
         for (int id : {IDC_PP_REMOVE, IDC_PP_PROPERTIES, IDC_PP_MOVE_UP, IDC_PP_MOVE_DOWN, IDC_PP_ADD, IDC_PP_ACTIVATION})
@@ -141,7 +156,7 @@ LRESULT CRecoveryPP::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     if (GetZBKMode())
         ::ShowWindow(GetDlgItem(IDC_PP_SET_AS_DEFAULT), SW_HIDE);
     else
-        UpdateSetAsDefaultButton();
+        initSetAsDefault();
     if (IsPageReadOnly()) {
         m_readOnly = true;
         DisableChildControls();
@@ -151,28 +166,52 @@ LRESULT CRecoveryPP::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_initialised = true;
 #if MENDPANE_EDITION != 8
     if (m_list.GetItemCount() > 0) {
-        m_list.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        const int row = shownRowKept ? m_shownRow : 0;
+        m_list.SetItemState(row, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
 #endif
+    if (m_resumed) {
+        // The page still has its changes: its site and the sheet learn so again (the sheet's Apply stays lit;
+        // a read-only sheet keeps OK and Apply off).
+        if (m_spPageSite) m_spPageSite->OnStatusChange(kDirtyStatus);
+        SetSheetDirty(TRUE);
+    }
     return TRUE;
 }
 
 void CRecoveryPP::StartActivation()
 {
     // The host may deactivate the page and activate it again on the same object (a sheet may on every tab
-    // change): each activation starts from the stored list, with nothing of the one before.
+    // change) and apply it while it has no window. What the tester changed and has not applied stays, to be
+    // shown again and written by the next Apply; a page without such changes starts from the stored list,
+    // with nothing of the activation before.
+    m_resumed = m_bDirty;
     m_initialised = false;
     m_built = false;
     m_readOnly = false;
+    m_armedRow = m_armedColumn = -1;
+    m_spActiveFlow.Release();
+    if (m_resumed) return;
     m_listRead = false;
     m_entries.clear();
     m_unread.clear();
     m_anchor = -1;
-    m_armedRow = m_armedColumn = -1;
-    m_spActiveFlow.Release();
+    m_chosenIndex = CB_ERR;
+    m_chosenActivation = kActivationOnError;
+    m_shownRow = -1;
+    m_setAsDefaultOffered = true;
     m_spSettingsItem.Release();
-    SetDirty(false);
+}
+
+void CRecoveryPP::ReadActivationChoice(int& index, long& activation) const
+{
+    index = m_chosenIndex;
+    activation = m_chosenActivation;
+    if (!m_activation.m_hWnd) return;
+    index = m_activation.GetCurSel();
+    activation = kActivationOnError;
+    if (index != CB_ERR) activation = static_cast<long>(m_activation.SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(index)));
 }
 
 LRESULT CRecoveryPP::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
@@ -181,6 +220,12 @@ LRESULT CRecoveryPP::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     if (m_timer) {
         KillTimer(m_timer);
         m_timer = 0;
+    }
+    // What the page shows stays for an Apply while it has no window and for an activation that resumes it.
+    if (m_built) {
+        ReadActivationChoice(m_chosenIndex, m_chosenActivation);
+        m_shownRow = SelectedRow();
+        m_setAsDefaultOffered = ::IsWindowEnabled(GetDlgItem(IDC_PP_SET_AS_DEFAULT)) != FALSE;
     }
     // The controls go with the dialog; the page may be activated again later.
     m_description.Detach();
@@ -271,6 +316,11 @@ void CRecoveryPP::InitActivationCombo()
         text.LoadModuleString(item.text);
         int index = m_activation.AddString(text.m_str ? text.m_str : L"");
         if (index >= 0) m_activation.SetItemData(index, static_cast<DWORD_PTR>(static_cast<LONG_PTR>(item.data)));
+    }
+    if (m_resumed) {
+        // The choice the tester left, not the stored one.
+        if (m_chosenIndex != CB_ERR) m_activation.SetCurSel(m_chosenIndex);
+        return;
     }
     CComVariant enabled;
     if (FAILED(ReadSettingsValue(m_spSettingsItem, L"", SettingsKey::Enabled, &enabled)) ||
@@ -592,15 +642,17 @@ HRESULT CRecoveryPP::SaveScenarioList(bool asDefault)
     // added here are written over it.
     if (asDefault && !m_listRead && m_entries.empty()) return E_FAIL;
     const SettingsFlags flags = asDefault ? kDefaultValue : kCurrentTestValue;
-    const int current = m_activation.m_hWnd ? m_activation.GetCurSel() : CB_ERR;
+    // The page may be applied while it has no window: then the choice it showed last is written.
+    int current = CB_ERR;
+    long chosen = kActivationOnError;
+    ReadActivationChoice(current, chosen);
     CComVariant enabled(current == 2 ? 0L : 1L);
     V_VT(&enabled) = VT_I4;
     HRESULT hr = WriteSettingsValue(m_spSettingsItem, L"", SettingsKey::Enabled, enabled, flags);
     if (FAILED(hr)) return hr;
     // Without a choice the entries run on error: a missing choice never turns into "On every step".
     long activation = kActivationOnError;
-    if (current != 2 && current != CB_ERR)
-        activation = static_cast<long>(m_activation.SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(current)));
+    if (current != 2 && current != CB_ERR) activation = chosen;
     if (!m_listRead && m_entries.empty()) return S_OK;
     CComBSTR list(L"");
     for (const auto& entry : m_entries) {

@@ -166,8 +166,12 @@ private:
     CComPtr<ITestOptions> SheetOptions() const;
     HWND SheetWindow() const;
 
-    // Forgets everything of an earlier activation (entries, anchor, dirty flag, objects).
+    // Starts an activation: a page with changes not yet applied keeps them (entries, the unread rest of the
+    // list, anchor, activation choice); any other page forgets everything of the activation before.
     void StartActivation();
+    // The activation choice: the combo's index and item data while the page has its window, else the choice
+    // it showed last. Index CB_ERR: nothing chosen.
+    void ReadActivationChoice(int& index, long& activation) const;
     void SetupButtons();
     bool LoadEntries();
     void InitListControl();
@@ -207,5 +211,13 @@ private:
     int m_armedRow = -1;
     int m_armedColumn = -1;
     int m_anchor = -1;
+    // What the page showed when its window went, for the next Apply and for an activation that resumes
+    // unapplied changes: the activation choice, the selected row, whether Set as Default was offered.
+    int m_chosenIndex = CB_ERR;
+    long m_chosenActivation = kActivationOnError;
+    int m_shownRow = -1;
+    bool m_setAsDefaultOffered = true;
+    // This activation resumed unapplied changes instead of reading the stored list.
+    bool m_resumed = false;
     std::vector<PendingPathWarning> m_pendingWarnings;
 };

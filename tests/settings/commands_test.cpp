@@ -9,10 +9,6 @@
 namespace settingstest {
 namespace {
 
-constexpr int kAddDialog = 127;
-constexpr int kAddList = 1002;
-constexpr int kAddBrowse = 1010;
-
 class CommandsTest : public SettingsTest {
 protected:
     void PutList(const std::wstring& list)
@@ -35,71 +31,12 @@ std::vector<std::wstring> Names(drv::Ui& ui, HWND page)
     return names;
 }
 
-// The timer of the page's single click on a file cell.
-constexpr UINT_PTR kEditTimer = 1;
-
-// The in-place edit over a cell of the list; null while there is none.
-HWND EditShown(drv::Ui& ui, HWND page)
-{
-    HWND list = ui.Item(page, kList);
-    for (HWND child = ::GetWindow(list, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[32] = L"";
-        ::GetClassNameW(child, name, 32);
-        if (::_wcsicmp(name, L"Edit") == 0 && ::IsWindowVisible(child)) return child;
-    }
-    return nullptr;
-}
-
-// The in-place edit over a cell of the list, once it is there.
-HWND WaitEdit(drv::Ui& ui, HWND page)
-{
-    HWND edit = nullptr;
-    ui.WaitUntil([&] { return (edit = EditShown(ui, page)) != nullptr; }, "the in-place edit");
-    return edit;
-}
-
 // Opens the edit of the file cell of the current row with a single click (after the double-click time).
 HWND OpenFileEdit(drv::Ui& ui, HWND page, int row)
 {
     ui.SelectListRow(page, kList, row);
     ClickCell(ui, page, row, 1);
     return WaitEdit(ui, page);
-}
-
-// Types text into the edit and ends it with key (Enter or Escape).
-void EndEdit(drv::Ui& ui, HWND edit, const std::wstring& text, UINT key)
-{
-    ui.Send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    ui.PressKey(edit, key);
-}
-
-int FindRow(drv::Ui& ui, HWND dialog, int listId, const std::wstring& name)
-{
-    LVFINDINFOW find{};
-    find.flags = LVFI_STRING;
-    find.psz = name.c_str();
-    return static_cast<int>(ui.Send(ui.Item(dialog, listId), LVM_FINDITEMW, static_cast<WPARAM>(-1),
-                                    reinterpret_cast<LPARAM>(&find)));
-}
-
-// In the add dialog: browse to the file and confirm these scenarios.
-void AddThrough(drv::Ui& ui, const std::vector<std::wstring>& names)
-{
-    HWND add = ui.WaitDialog(kAddDialog);
-    ui.Click(add, kAddBrowse);
-    HWND list = ui.Item(add, kAddList);
-    LVITEMW none{};
-    none.stateMask = LVIS_SELECTED;
-    ui.Send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
-    for (const auto& name : names) {
-        int row = FindRow(ui, add, kAddList, name);
-        if (row < 0) throw drv::DriverError("no scenario " + drv::Narrow(name) + " in the add dialog");
-        LVITEMW item{};
-        item.stateMask = LVIS_SELECTED;
-        item.state = LVIS_SELECTED;
-        ui.Send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    }
-    ui.Click(add, IDOK);
 }
 
 TEST_F(CommandsTest, AddSkipsWhatIsAlreadyAssociatedAndSelectsTheLastAdded)

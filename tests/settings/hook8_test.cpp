@@ -355,8 +355,12 @@ TEST_F(ForcedConfigurationTest, ReadOnlyPageHostKeepsOkAndApplyOff)
         PressSheetButton(ui, sheet, IDCANCEL);
     });
     EXPECT_EQ(original_, GetText(TestListKey())) << "a read-only sheet saves nothing";
+    // The clean page is not applied by the sheet; applied all the same, even with permission, it is refused
+    // quietly.
     const auto log = sheet_->Log();
-    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), L"page0.Apply=00000000")) << "refused quietly";
+    EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), L"page0.Apply=00000000"));
+    EXPECT_EQ(S_OK, ApplyPermitted(0)) << "refused quietly";
+    EXPECT_EQ(original_, GetText(TestListKey())) << "a read-only sheet saves nothing";
 }
 
 } // namespace

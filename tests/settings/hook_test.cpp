@@ -156,12 +156,10 @@ TEST_F(HookTest, TabChangeEnablesApplyForADirtyPageAndWithdrawsPermission)
         },
         2);
     EXPECT_NE(std::wstring::npos, JoinedLog().find(L"page0.Apply=00000000"));
-#if MENDPANE_EDITION == 11
+    // The sheet applies only the page with changes; the clean second page is not asked (what a clean page's
+    // Apply does in each edition is told in the page tests).
+    EXPECT_EQ(std::wstring::npos, JoinedLog().find(L"page1.Apply="));
     EXPECT_EQ(Entry(file_, kPopUp, false, L"1") + Entry(file_, kError, true, L"1"), GetText(TestListKey()));
-#else
-    // These editions save on every permitted Apply, clean or not: the second page, applied last, wrote its list.
-    EXPECT_EQ(Entry(file_, kPopUp, true, L"1") + Entry(file_, kError, true, L"1"), GetText(TestListKey()));
-#endif
 }
 
 TEST_F(HookTest, ReadOnlySheetKeepsOkAndApplyOffAndRefusesToSave)

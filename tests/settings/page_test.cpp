@@ -130,49 +130,14 @@ TEST_F(PageTest, APageShownAsItsTemplateOffersNothingAndOkStillCloses)
         sheetWithoutRack_ = false;
         EXPECT_EQ(IDOK, result) << "OK closes the sheet";
         const auto log = sheet_->Log();
-        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), L"page0.Apply=00000000"));
         EXPECT_EQ(0, CountStatus(log, 0, kDirty));
+        EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), L"page0.Apply=00000000")) << "a clean page is not applied";
+        // Applied all the same (as a host that applies clean pages would), it succeeds and writes nothing.
+        EXPECT_EQ(S_OK, ApplyPermitted(0));
         EXPECT_EQ(0u, Calls(L"TestOptions.SetValue(\"\", \"" + std::wstring(TestListKey())).size());
         EXPECT_EQ(0u, Calls(L"TestOptions.SetValue(\"\", \"Enabled").size());
         EXPECT_EQ(stored, GetText(TestListKey()));
     }
-}
-
-// A sheet may deactivate the page when its tab is left and activate the same page object again when the tab
-// comes back: each activation starts from the stored list, and OK then writes that list once.
-TEST_F(PageTest, ActivatedAgainThePageStartsFromTheStoredList)
-{
-    PutThree();
-    deactivateOnTabChange_ = true;
-    int result = RunSheet(
-        [&](drv::Ui& ui, HWND sheet) {
-            HWND page = WaitRecoveryPage(ui, sheet);
-            ClickCheckBox(ui, page, 1); // a change that is never applied
-            ClickTab(ui, sheet, 1);
-            ClickTab(ui, sheet, 0);
-            ui.WaitUntil([&] { return !::IsWindow(page); }, "the first page window gone");
-            page = WaitRecoveryPage(ui, sheet);
-            auto rows = Rows(ui, page);
-            ui.ExpectEq(static_cast<long long>(rows.size()), 3, "each stored entry once");
-            if (rows.size() == 3) {
-                ui.ExpectEq(rows[0][0], kPopUp, "first name");
-                ui.ExpectEq(rows[1][0], kCrash, "second name");
-                ui.ExpectEq(rows[2][0], kError, "third name");
-            }
-            ui.Expect(RowChecked(ui, page, 0) && !RowChecked(ui, page, 1) && RowChecked(ui, page, 2),
-                      "check boxes as stored");
-            ui.ExpectEq(SelectedRow(ui, page), 0, "the first row selected again");
-            ui.ExpectEq(ui.ComboSelection(page, kActivation), 0, "activation as stored");
-            ClickCheckBox(ui, page, 0);
-            PressSheetButton(ui, sheet, IDOK);
-        },
-        2);
-    EXPECT_EQ(IDOK, result);
-    const auto log = sheet_->Log();
-    EXPECT_EQ(2, std::count(log.begin(), log.end(), L"page0.Activate=00000000")) << "the same page activated twice";
-    EXPECT_EQ(Entry(file_, kPopUp, false, L"ffffffff") + Entry(missing_, kCrash, false, L"ffffffff") +
-                  Entry(file_, kError, true, L"ffffffff"),
-              GetText(TestListKey()));
 }
 
 // Each row's icon and info tip tell its trigger kind; a scenario whose file or whose folder is gone shows
@@ -320,17 +285,25 @@ TEST_F(PageTest, ApplyAndOkWriteEnabledAndTheList)
 TEST_F(PageTest, ApplyWritesOnlyWhatItShould)
 {
     PutThree();
-    // Not dirty: OK writes nothing (the version-10 and version-8 pages save whenever the sheet lets them).
+    // Not dirty: the sheet does not apply the page, so OK writes nothing. Applied all the same, the
+    // version-10 and version-8 pages save whenever the sheet lets them.
     ClearCalls();
     RunSheet([&](drv::Ui& ui, HWND sheet) {
         WaitRecoveryPage(ui, sheet);
         PressSheetButton(ui, sheet, IDOK);
     });
-    const bool written = !Calls(L"TestOptions.SetValue(\"\", \"" + std::wstring(TestListKey())).empty();
+    const std::wstring listWrite = L"TestOptions.SetValue(\"\", \"" + std::wstring(TestListKey());
+    EXPECT_TRUE(Calls(listWrite).empty()) << "OK on a clean page writes nothing";
+    EXPECT_EQ(S_OK, ApplyPermitted(0));
+    const bool written = !Calls(listWrite).empty();
 #if MENDPANE_EDITION == 11
     EXPECT_FALSE(written) << "a clean page saves nothing";
 #else
     EXPECT_TRUE(written) << "this edition saves on every permitted Apply";
+    // Its window is gone by then: what it wrote is what it showed (the first entry on every step).
+    EXPECT_EQ(Entry(file_, kPopUp, true, L"ffffffff") + Entry(missing_, kCrash, false, L"ffffffff") +
+                  Entry(file_, kError, true, L"ffffffff"),
+              GetText(TestListKey()));
 #endif
 
     // Apply that the user did not ask for (no OK, no Apply pressed): nothing written, the page stays dirty

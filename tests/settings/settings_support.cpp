@@ -107,6 +107,14 @@ std::wstring SettingsTest::Entry(const std::wstring& file, const std::wstring& n
     return file + separator + name + separator + (enabled ? L"1" : L"0") + separator + activation + L"*";
 }
 
+HRESULT SettingsTest::ApplyPermitted(int index)
+{
+    // A page without a rack set up no sheet-wide values: there is no permission to give.
+    CComVariant allow(1L);
+    Options()->SetValue(CComBSTR(L"GlobalVariables"), CComBSTR(L"g_bAllowApply"), &allow, 0, 0, 0, 3, 0);
+    return sheet_->Page(index)->Apply();
+}
+
 int SettingsTest::RunSheet(const std::function<void(drv::Ui&, HWND)>& script, int pages,
                            standin::TestSettingsSheet** sheetOut)
 {
@@ -240,6 +248,52 @@ void ClickTab(drv::Ui& ui, HWND sheet, int index)
     ::PostMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, where);
     ::PostMessageW(tab, WM_LBUTTONUP, 0, where);
     ui.Settle();
+}
+
+HWND EditShown(drv::Ui& ui, HWND page)
+{
+    HWND list = ui.Item(page, kList);
+    for (HWND child = ::GetWindow(list, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = L"";
+        ::GetClassNameW(child, name, 32);
+        if (::_wcsicmp(name, L"Edit") == 0 && ::IsWindowVisible(child)) return child;
+    }
+    return nullptr;
+}
+
+HWND WaitEdit(drv::Ui& ui, HWND page)
+{
+    HWND edit = nullptr;
+    ui.WaitUntil([&] { return (edit = EditShown(ui, page)) != nullptr; }, "the in-place edit");
+    return edit;
+}
+
+void EndEdit(drv::Ui& ui, HWND edit, const std::wstring& text, UINT key)
+{
+    ui.Send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ui.PressKey(edit, key);
+}
+
+void AddThrough(drv::Ui& ui, const std::vector<std::wstring>& names)
+{
+    HWND add = ui.WaitDialog(kAddDialog);
+    ui.Click(add, kAddBrowse);
+    HWND list = ui.Item(add, kAddList);
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED;
+    ui.Send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    for (const auto& name : names) {
+        LVFINDINFOW find{};
+        find.flags = LVFI_STRING;
+        find.psz = name.c_str();
+        int row = static_cast<int>(ui.Send(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+        if (row < 0) throw drv::DriverError("no scenario " + drv::Narrow(name) + " in the add dialog");
+        LVITEMW item{};
+        item.stateMask = LVIS_SELECTED;
+        item.state = LVIS_SELECTED;
+        ui.Send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+    ui.Click(add, IDOK);
 }
 
 int CountStatus(const std::vector<std::wstring>& log, int page, int flags)

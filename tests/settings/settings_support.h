@@ -72,6 +72,10 @@ protected:
     std::vector<std::wstring> Calls(const std::wstring& prefix) { return session_.Calls(prefix); }
     void ClearCalls() { session_.ClearLog(); }
 
+    // Page i's Apply as a host that applies clean pages too would call it after OK: the sheet-wide permission
+    // is given first. On the thread that ran the sheet, with the sheet's pages still held.
+    HRESULT ApplyPermitted(int index);
+
     // Runs a sheet with the pages the specifier names (count Recovery pages when more than one) while the
     // script drives it; returns what the sheet's loop returned.
     int RunSheet(const std::function<void(drv::Ui&, HWND sheet)>& script, int pages = 1,
@@ -107,6 +111,18 @@ std::vector<std::vector<std::wstring>> Rows(drv::Ui& ui, HWND page);
 void PressSheetButton(drv::Ui& ui, HWND sheet, int id);
 // Clicks tab i of the sheet's tab control.
 void ClickTab(drv::Ui& ui, HWND sheet, int index);
+// The Add Recovery Scenario dialog and its controls.
+enum : int { kAddDialog = 127, kAddList = 1002, kAddBrowse = 1010 };
+// In the add dialog: browse to the file (the host's file dialog answers as queued) and confirm these scenarios.
+void AddThrough(drv::Ui& ui, const std::vector<std::wstring>& names);
+// The timer of the page's single click on a file cell.
+constexpr UINT_PTR kEditTimer = 1;
+// The in-place edit over a cell of the list; null while there is none.
+HWND EditShown(drv::Ui& ui, HWND page);
+// The in-place edit over a cell of the list, once it is there.
+HWND WaitEdit(drv::Ui& ui, HWND page);
+// Types text into the edit and ends it with key (Enter or Escape).
+void EndEdit(drv::Ui& ui, HWND edit, const std::wstring& text, UINT key);
 // Lines of the sheet's site log (read on the driver thread while the sheet runs).
 int CountStatus(const std::vector<std::wstring>& log, int page, int flags);
 
