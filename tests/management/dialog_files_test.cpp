@@ -336,22 +336,104 @@ TEST_F(ManagerFiles, ARecentFileThatOpensOnlyReadOnlyShowsItsOwnRows)
     EXPECT_EQ((std::vector<std::wstring>{L"Bravo"}), NamesIn(bravo));
 }
 
-TEST_F(ManagerFiles, AFailedAssociationWriteIsReported)
+const wchar_t kAssociationFailed[] =
+    L"The recovery scenarios could not be associated with the test: the test settings could not be written.";
+
+TEST_F(ManagerFiles, AssociationsThatCouldNotBeWrittenAreWrittenByTheNextSave)
 {
-    const std::wstring path = folder_ / L"failing.wkz";
-    Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
-    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
+    // The test's list is written first, the defaults second: either write may fail.
+    const struct {
+        const char* what;
+        const wchar_t* failing;
+        const wchar_t* file;
+    } cases[] = {
+        {"the test's list cannot be written", L"TestOptions.SetValue", L"failing-current.wkz"},
+        {"the defaults cannot be written", L"TestOptions.SetValue#2", L"failing-default.wkz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder_ / c.file;
+        SetSetting(CurrentListKey(), Entry(path, L"Err", L"0").c_str());
+        SetSetting(L"RecoveryDefScenarios", L"");
+        CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
+        ASSERT_TRUE(manager);
+        HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+            HWND d = WaitManager(ui);
+            WizardNewScenario(ui, d, L"Pop", true, true);
+            Fail(c.failing, E_ACCESSDENIED, 1);
+            ui.PostClick(d, IDC_MGR_SAVE);
+            AnsweredBox box = AnswerAndRead(ui, IDOK);
+            ui.ExpectEq(box.text, kAssociationFailed, "the failure is told");
+            ui.ExpectEq(static_cast<long long>(box.type), MB_OK | MB_ICONWARNING | MB_DEFBUTTON1, "a warning");
+            ui.Expect(Setting(L"RecoveryDefScenarios").empty(), "the defaults are not written yet");
+            // The file is saved and unchanged since; Save tries the associations again, without saving it.
+            ClearCalls();
+            ui.Click(d, IDC_MGR_SAVE);
+            ui.ExpectEq(static_cast<long long>(Calls(L"RecoveryRepository.Save").size()), 0, "the file is not saved again");
+            ui.ExpectEq(Setting(CurrentListKey()), Entry(path, L"Err", L"0") + Entry(path, L"Pop"), "written once");
+            ui.ExpectEq(Setting(L"RecoveryDefScenarios"), Entry(path, L"Pop"), "the defaults too");
+            // Nothing is waiting any more: Close asks nothing.
+            ui.Click(d, IDC_MGR_CLOSE);
+        });
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ((std::vector<std::wstring>{L"Pop"}), NamesIn(path)) << "the file itself was saved";
+        EXPECT_EQ((std::pair<long, long>(0, 1)), SettingFlags(CurrentListKey()));
+        EXPECT_EQ((std::pair<long, long>(1, 0)), SettingFlags(L"RecoveryDefScenarios"));
+    }
+}
+
+TEST_F(ManagerFiles, ScenariosWaitingForAFailedAssociationWriteAreNotGivenUpWithoutTheSaveQuestion)
+{
+    const std::wstring kept = folder_ / L"kept.wkz";
+    const std::wstring dropped = folder_ / L"dropped.wkz";
+    const std::wstring question = L"Do you want to save changes before closing?";
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({kept});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
         WizardNewScenario(ui, d, L"Pop", true, false);
+        Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
         ui.PostClick(d, IDC_MGR_SAVE);
-        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
-        ui.Expect(box.text.find(L"could not be associated") != std::wstring::npos, "the failure is told");
-        ui.Click(d, IDC_MGR_CLOSE);
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, kAssociationFailed, "the failure is told");
+        // Leaving the file asks first, as for unsaved changes; Cancel keeps the file and what waits for it.
+        ui.PostClick(d, IDC_MGR_NEW_FILE);
+        ui.ExpectEq(AnswerBox(ui, IDCANCEL).text, question, "New file asks");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), kept, "the file stays");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnsweredBox box = AnswerAndRead(ui, IDCANCEL);
+        ui.ExpectEq(box.text, question, "Close asks");
+        ui.ExpectEq(static_cast<long long>(box.type), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1, "Yes, No, Cancel");
+        ui.Expect(::IsWindow(d) != FALSE, "Cancel keeps the manager open");
+        // Yes tries again; failing again, the manager stays open with the scenarios still waiting.
+        Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDYES);
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, kAssociationFailed, "failed again");
+        ui.Expect(::IsWindow(d) != FALSE, "a failed write keeps the manager open");
+        ui.ExpectEq(Setting(CurrentListKey()), L"", "nothing written yet");
+        // Yes once the write works: written, and the manager closes.
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDYES);
+        ui.WaitGone(d);
     });
     EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ((std::vector<std::wstring>{L"Pop"}), NamesIn(path)) << "the file itself was saved";
+    EXPECT_EQ(Entry(kept, L"Pop"), Setting(CurrentListKey()));
+
+    // No gives them up knowingly.
+    NextFileDialog(dropped.c_str());
+    hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"GivenUp", true, false);
+        Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
+        ui.PostClick(d, IDC_MGR_SAVE);
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, kAssociationFailed, "the failure is told");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        ui.ExpectEq(AnswerBox(ui, IDNO).text, question, "Close asks");
+        ui.WaitGone(d);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"GivenUp"}), NamesIn(dropped)) << "the file itself was saved";
+    EXPECT_EQ(Entry(kept, L"Pop"), Setting(CurrentListKey())) << "nothing of the given-up file";
 }
 
 #if MENDPANE_EDITION != 8
