@@ -12,7 +12,24 @@ namespace {
 
 using namespace mgrtest;
 
-using ManagerFiles = ManagementTest;
+const wchar_t kAssociationFailed[] =
+    L"The recovery scenarios could not be associated with the test: the test settings could not be written.";
+
+class ManagerFiles : public ManagementTest {
+protected:
+    // A new scenario for the current test (and the defaults when asked), saved while the settings write
+    // fails: the failure is told with a warning, which is answered.
+    void SaveNewScenarioWhileSettingsFail(drv::Ui& ui, HWND manager, const wchar_t* name, bool addToDefault,
+                                          const wchar_t* failing = L"TestOptions.SetValue")
+    {
+        WizardNewScenario(ui, manager, name, true, addToDefault);
+        Fail(failing, E_ACCESSDENIED, 1);
+        ui.PostClick(manager, IDC_MGR_SAVE);
+        AnsweredBox box = AnswerAndRead(ui, IDOK);
+        ui.ExpectEq(box.text, kAssociationFailed, "the failure is told");
+        ui.ExpectEq(static_cast<long long>(box.type), MB_OK | MB_ICONWARNING | MB_DEFBUTTON1, "a warning");
+    }
+};
 
 std::vector<std::wstring> RecentTexts(drv::Ui& ui, HWND d)
 {
@@ -192,6 +209,17 @@ std::wstring Entry(const std::wstring& file, const wchar_t* name, const wchar_t*
     return file + sep + name + sep + enabled + sep + L"1*";
 }
 
+// The names a stored list reads as (its files as written); the whole reading to read when given.
+std::vector<std::wstring> NamesRead(const std::wstring& list, ScenarioList* read = nullptr)
+{
+    ScenarioList parsed;
+    ParseScenarioList(list.c_str(), parsed, false);
+    std::vector<std::wstring> names;
+    for (const ScenarioListEntry& entry : parsed.entries) names.emplace_back(entry.name.m_str);
+    if (read) *read = std::move(parsed);
+    return names;
+}
+
 // Selects the row that shows the name.
 void SelectName(drv::Ui& ui, HWND d, const wchar_t* name)
 {
@@ -224,11 +252,29 @@ TEST_F(ManagerFiles, AdditionsToAListStoredInTheOlderFormLeaveEveryStoredEntryRe
     EXPECT_EQ(Entry(path, L"Err", L"0") + Entry(path, L"Other") + Entry(path, L"Pop") + unread, Setting(CurrentListKey()));
     EXPECT_EQ(Entry(path, L"Def") + Entry(path, L"Pop"), Setting(L"RecoveryDefScenarios"));
     ScenarioList read;
-    ParseScenarioList(Setting(CurrentListKey()).c_str(), read, false);
-    std::vector<std::wstring> names;
-    for (const ScenarioListEntry& entry : read.entries) names.emplace_back(entry.name.m_str);
-    EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Other", L"Pop"}), names);
+    EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Other", L"Pop"}), NamesRead(Setting(CurrentListKey()), &read));
     EXPECT_EQ(unread, read.unread);
+}
+
+TEST_F(ManagerFiles, AStoredLastEntryWithoutItsStarStaysReadableWhenScenariosAreAdded)
+{
+    const std::wstring path = folder_ / L"open-ended.wkz";
+    auto open = [](const std::wstring& entry) { return entry.substr(0, entry.size() - 1); }; // without its "*"
+    SetSetting(CurrentListKey(), open(Entry(path, L"Err", L"0")).c_str());
+    SetSetting(L"RecoveryDefScenarios", (Entry(path, L"Def") + open(Entry(path, L"Last"))).c_str());
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        WizardNewScenario(ui, d, L"Pop", true, true);
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(Entry(path, L"Err", L"0") + Entry(path, L"Pop"), Setting(CurrentListKey()));
+    EXPECT_EQ(Entry(path, L"Def") + Entry(path, L"Last") + Entry(path, L"Pop"), Setting(L"RecoveryDefScenarios"));
+    EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Pop"}), NamesRead(Setting(CurrentListKey())));
+    EXPECT_EQ((std::vector<std::wstring>{L"Def", L"Last", L"Pop"}), NamesRead(Setting(L"RecoveryDefScenarios")));
 }
 
 TEST_F(ManagerFiles, EverySaveWritesTheTestListBackAsItIsStored)
@@ -336,9 +382,6 @@ TEST_F(ManagerFiles, ARecentFileThatOpensOnlyReadOnlyShowsItsOwnRows)
     EXPECT_EQ((std::vector<std::wstring>{L"Bravo"}), NamesIn(bravo));
 }
 
-const wchar_t kAssociationFailed[] =
-    L"The recovery scenarios could not be associated with the test: the test settings could not be written.";
-
 TEST_F(ManagerFiles, AssociationsThatCouldNotBeWrittenAreWrittenByTheNextSave)
 {
     // The test's list is written first, the defaults second: either write may fail.
@@ -359,12 +402,7 @@ TEST_F(ManagerFiles, AssociationsThatCouldNotBeWrittenAreWrittenByTheNextSave)
         ASSERT_TRUE(manager);
         HRESULT hr = Run(manager, [&](drv::Ui& ui) {
             HWND d = WaitManager(ui);
-            WizardNewScenario(ui, d, L"Pop", true, true);
-            Fail(c.failing, E_ACCESSDENIED, 1);
-            ui.PostClick(d, IDC_MGR_SAVE);
-            AnsweredBox box = AnswerAndRead(ui, IDOK);
-            ui.ExpectEq(box.text, kAssociationFailed, "the failure is told");
-            ui.ExpectEq(static_cast<long long>(box.type), MB_OK | MB_ICONWARNING | MB_DEFBUTTON1, "a warning");
+            SaveNewScenarioWhileSettingsFail(ui, d, L"Pop", true, c.failing);
             ui.Expect(Setting(L"RecoveryDefScenarios").empty(), "the defaults are not written yet");
             // The file is saved and unchanged since; Save tries the associations again, without saving it.
             ClearCalls();
@@ -391,10 +429,7 @@ TEST_F(ManagerFiles, ScenariosWaitingForAFailedAssociationWriteAreNotGivenUpWith
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
-        WizardNewScenario(ui, d, L"Pop", true, false);
-        Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
-        ui.PostClick(d, IDC_MGR_SAVE);
-        ui.ExpectEq(AnswerBox(ui, IDOK).text, kAssociationFailed, "the failure is told");
+        SaveNewScenarioWhileSettingsFail(ui, d, L"Pop", false);
         // Leaving the file asks first, as for unsaved changes; Cancel keeps the file and what waits for it.
         ui.PostClick(d, IDC_MGR_NEW_FILE);
         ui.ExpectEq(AnswerBox(ui, IDCANCEL).text, question, "New file asks");
@@ -423,10 +458,7 @@ TEST_F(ManagerFiles, ScenariosWaitingForAFailedAssociationWriteAreNotGivenUpWith
     NextFileDialog(dropped.c_str());
     hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
-        WizardNewScenario(ui, d, L"GivenUp", true, false);
-        Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
-        ui.PostClick(d, IDC_MGR_SAVE);
-        ui.ExpectEq(AnswerBox(ui, IDOK).text, kAssociationFailed, "the failure is told");
+        SaveNewScenarioWhileSettingsFail(ui, d, L"GivenUp", false);
         ui.PostClick(d, IDC_MGR_CLOSE);
         ui.ExpectEq(AnswerBox(ui, IDNO).text, question, "Close asks");
         ui.WaitGone(d);
