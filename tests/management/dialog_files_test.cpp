@@ -29,6 +29,20 @@ protected:
         ui.ExpectEq(box.text, kAssociationFailed, "the failure is told");
         ui.ExpectEq(static_cast<long long>(box.type), MB_OK | MB_ICONWARNING | MB_DEFBUTTON1, "a warning");
     }
+
+    // A manager run that makes a new scenario for the current test and the defaults and saves it as path.
+    void SaveNewScenarioAs(const std::wstring& path, const wchar_t* name)
+    {
+        CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
+        ASSERT_TRUE(manager);
+        HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+            HWND d = WaitManager(ui);
+            WizardNewScenario(ui, d, name, true, true);
+            ui.Click(d, IDC_MGR_SAVE);
+            ui.Click(d, IDC_MGR_CLOSE);
+        });
+        EXPECT_EQ(S_OK, hr);
+    }
 };
 
 std::vector<std::wstring> RecentTexts(drv::Ui& ui, HWND d)
@@ -239,15 +253,7 @@ TEST_F(ManagerFiles, AdditionsToAListStoredInTheOlderFormLeaveEveryStoredEntryRe
     const std::wstring unread = L"half;entry";
     SetSetting(CurrentListKey(), (Entry(path, L"Err", L"0", L";") + Entry(path, L"Other", L"1", L";") + unread).c_str());
     SetSetting(L"RecoveryDefScenarios", Entry(path, L"Def", L"1", L";").c_str());
-    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
-    ASSERT_TRUE(manager);
-    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        WizardNewScenario(ui, d, L"Pop", true, true);
-        ui.Click(d, IDC_MGR_SAVE);
-        ui.Click(d, IDC_MGR_CLOSE);
-    });
-    EXPECT_EQ(S_OK, hr);
+    SaveNewScenarioAs(path, L"Pop");
     // Editions 10 and 11 write the whole list in their own form; edition 8 writes only the older form.
     EXPECT_EQ(Entry(path, L"Err", L"0") + Entry(path, L"Other") + Entry(path, L"Pop") + unread, Setting(CurrentListKey()));
     EXPECT_EQ(Entry(path, L"Def") + Entry(path, L"Pop"), Setting(L"RecoveryDefScenarios"));
@@ -262,15 +268,7 @@ TEST_F(ManagerFiles, AStoredLastEntryWithoutItsStarStaysReadableWhenScenariosAre
     auto open = [](const std::wstring& entry) { return entry.substr(0, entry.size() - 1); }; // without its "*"
     SetSetting(CurrentListKey(), open(Entry(path, L"Err", L"0")).c_str());
     SetSetting(L"RecoveryDefScenarios", (Entry(path, L"Def") + open(Entry(path, L"Last"))).c_str());
-    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
-    ASSERT_TRUE(manager);
-    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        WizardNewScenario(ui, d, L"Pop", true, true);
-        ui.Click(d, IDC_MGR_SAVE);
-        ui.Click(d, IDC_MGR_CLOSE);
-    });
-    EXPECT_EQ(S_OK, hr);
+    SaveNewScenarioAs(path, L"Pop");
     EXPECT_EQ(Entry(path, L"Err", L"0") + Entry(path, L"Pop"), Setting(CurrentListKey()));
     EXPECT_EQ(Entry(path, L"Def") + Entry(path, L"Last") + Entry(path, L"Pop"), Setting(L"RecoveryDefScenarios"));
     EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Pop"}), NamesRead(Setting(CurrentListKey())));
