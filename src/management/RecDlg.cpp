@@ -595,11 +595,7 @@ void RecDlg::OnClose()
 
 void RecDlg::OnCloseManager()
 {
-    if (m_repository && m_modified) {
-        const int answer = Message(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return;
-        if (answer == IDYES && !SaveFile()) return;
-    }
+    if (m_repository && !AskToSaveChanges()) return;
     if constexpr (!edition::kIs8) OfferCheckIn();
     SaveRecentFiles();
     ResumeRecorder();

@@ -135,8 +135,12 @@ private:
         UINT commandId;
     };
 
-    // The save question: true when the command may go on (saved, or the changes given up).
+    // The save question: true when the command may go on (saved with every association written, or the
+    // changes given up).
     bool AskToSaveChanges();
+    // Scenarios waiting to be associated: before the file's next save, or after a save whose association
+    // write failed, until a later save writes them or the tester gives them up.
+    bool AssociationsWaiting() const { return !m_pendingCurrent.Empty() || !m_pendingDefault.Empty(); }
     // After a switch to another file: the lock of the old file goes unless it is the new one's.
     void CommitLock(const CComBSTR& newPath, bool newLocked);
     // A command that took a lock and then failed gives it back (unless the manager held it already).

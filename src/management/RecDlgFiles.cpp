@@ -145,10 +145,11 @@ void RecDlg::ShowReadOnlyMessage()
 
 bool RecDlg::AskToSaveChanges()
 {
-    if (!m_modified) return true;
+    // Scenarios still waiting for their association count as unsaved work: a save writes them.
+    if (!m_modified && !AssociationsWaiting()) return true;
     const int answer = Message(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return false;
-    if (answer == IDYES) return SaveFile();
+    if (answer == IDYES) return SaveFile() && !AssociationsWaiting();
     return true;
 }
 
@@ -408,7 +409,11 @@ bool RecDlg::SaveFile()
 {
     if (!m_repository) return false;
     if (m_untitled) return SaveFileAs();
-    if (!m_modified) return true;
+    if (!m_modified) {
+        // The file is saved, but the associations its save should have written failed: they are tried again.
+        if (AssociationsWaiting()) WriteAssociationsAfterSave();
+        return true;
+    }
     if (FAILED(m_repository->Save(nullptr, 0))) {
         Message(IDS_SAVE_FAILED, MB_OK);
         return false;

@@ -328,12 +328,20 @@ CComBSTR AddToStoredList(const wchar_t* stored, const std::vector<ScenarioListEn
         for (const ScenarioListEntry& entry : list.entries)
             AppendEntryText(built, entry.file, entry.name, entry.enabled, entry.activation, kWrittenListForm);
     }
+    std::wstring added;
     for (size_t i = 0; i < additions.size(); ++i) {
         const ScenarioListEntry& entry = additions[i];
-        if (!AppendEntryText(built, entry.file, entry.name, entry.enabled, entry.activation, kWrittenListForm) &&
+        if (!AppendEntryText(added, entry.file, entry.name, entry.enabled, entry.activation, kWrittenListForm) &&
             refused)
             refused->push_back(i);
     }
+    // A last entry without its "*" reads to the end of the string: an addition written straight after it
+    // would become part of its activation, and neither would read. It gets its "*" first.
+    const wchar_t separator = kWrittenListForm == ScenarioListForm::kBar ? L'|' : L';';
+    if (!added.empty() && !list.entries.empty() && !built.empty() && built.back() != L'*' &&
+        built.back() != separator)
+        built.push_back(L'*');
+    built.append(added);
     built.append(list.unread);
     CComBSTR result(L"");
     result.Append(built.c_str(), static_cast<UINT>(built.size()));

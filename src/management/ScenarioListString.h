@@ -151,7 +151,7 @@ void ParseScenarioList(const wchar_t* text, ScenarioList& list, bool resolvePath
 ScenarioListForm StoredListForm(const wchar_t* text);
 
 // A stored list with entries added after the entries it reads to and before the part it could not read, so
-// that they read back. The additions are written in the stored string's form; a list in a form this edition
+// that they read back (a last entry stored without its "*" gets it before them). The additions are written in the stored string's form; a list in a form this edition
 // does not write is rewritten whole in its own form (entries as they were written, the unread part kept last).
 // Files are written as given. Additions that cannot be stored are left out and listed in refused.
 CComBSTR AddToStoredList(const wchar_t* stored, const std::vector<ScenarioListEntry>& additions,

@@ -250,7 +250,10 @@ TEST_F(HostileDialogs, WizardAssociationsOverListsOfTheWrongType)
             ui.PostClick(d, IDC_MGR_SAVE);
             drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
             ui.Expect(box.text.find(L"could not be associated") != std::wstring::npos, "the failure is told");
-            ui.Click(d, IDC_MGR_CLOSE);
+            // The scenarios still wait for their association: Close asks, and No gives them up.
+            ui.PostClick(d, IDC_MGR_CLOSE);
+            ui.ExpectEq(AnswerBox(ui, IDNO).text, L"Do you want to save changes before closing?", "Close asks");
+            ui.WaitGone(d);
         });
         EXPECT_EQ(S_OK, hr);
         EXPECT_EQ((std::vector<std::wstring>{L"Typed"}), NamesIn(path)) << "the file itself was saved";

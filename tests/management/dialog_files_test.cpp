@@ -12,7 +12,38 @@ namespace {
 
 using namespace mgrtest;
 
-using ManagerFiles = ManagementTest;
+const wchar_t kAssociationFailed[] =
+    L"The recovery scenarios could not be associated with the test: the test settings could not be written.";
+
+class ManagerFiles : public ManagementTest {
+protected:
+    // A new scenario for the current test (and the defaults when asked), saved while the settings write
+    // fails: the failure is told with a warning, which is answered.
+    void SaveNewScenarioWhileSettingsFail(drv::Ui& ui, HWND manager, const wchar_t* name, bool addToDefault,
+                                          const wchar_t* failing = L"TestOptions.SetValue")
+    {
+        WizardNewScenario(ui, manager, name, true, addToDefault);
+        Fail(failing, E_ACCESSDENIED, 1);
+        ui.PostClick(manager, IDC_MGR_SAVE);
+        AnsweredBox box = AnswerAndRead(ui, IDOK);
+        ui.ExpectEq(box.text, kAssociationFailed, "the failure is told");
+        ui.ExpectEq(static_cast<long long>(box.type), MB_OK | MB_ICONWARNING | MB_DEFBUTTON1, "a warning");
+    }
+
+    // A manager run that makes a new scenario for the current test and the defaults and saves it as path.
+    void SaveNewScenarioAs(const std::wstring& path, const wchar_t* name)
+    {
+        CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
+        ASSERT_TRUE(manager);
+        HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+            HWND d = WaitManager(ui);
+            WizardNewScenario(ui, d, name, true, true);
+            ui.Click(d, IDC_MGR_SAVE);
+            ui.Click(d, IDC_MGR_CLOSE);
+        });
+        EXPECT_EQ(S_OK, hr);
+    }
+};
 
 std::vector<std::wstring> RecentTexts(drv::Ui& ui, HWND d)
 {
@@ -192,6 +223,17 @@ std::wstring Entry(const std::wstring& file, const wchar_t* name, const wchar_t*
     return file + sep + name + sep + enabled + sep + L"1*";
 }
 
+// The names a stored list reads as (its files as written); the whole reading to read when given.
+std::vector<std::wstring> NamesRead(const std::wstring& list, ScenarioList* read = nullptr)
+{
+    ScenarioList parsed;
+    ParseScenarioList(list.c_str(), parsed, false);
+    std::vector<std::wstring> names;
+    for (const ScenarioListEntry& entry : parsed.entries) names.emplace_back(entry.name.m_str);
+    if (read) *read = std::move(parsed);
+    return names;
+}
+
 // Selects the row that shows the name.
 void SelectName(drv::Ui& ui, HWND d, const wchar_t* name)
 {
@@ -211,24 +253,26 @@ TEST_F(ManagerFiles, AdditionsToAListStoredInTheOlderFormLeaveEveryStoredEntryRe
     const std::wstring unread = L"half;entry";
     SetSetting(CurrentListKey(), (Entry(path, L"Err", L"0", L";") + Entry(path, L"Other", L"1", L";") + unread).c_str());
     SetSetting(L"RecoveryDefScenarios", Entry(path, L"Def", L"1", L";").c_str());
-    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
-    ASSERT_TRUE(manager);
-    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
-        HWND d = WaitManager(ui);
-        WizardNewScenario(ui, d, L"Pop", true, true);
-        ui.Click(d, IDC_MGR_SAVE);
-        ui.Click(d, IDC_MGR_CLOSE);
-    });
-    EXPECT_EQ(S_OK, hr);
+    SaveNewScenarioAs(path, L"Pop");
     // Editions 10 and 11 write the whole list in their own form; edition 8 writes only the older form.
     EXPECT_EQ(Entry(path, L"Err", L"0") + Entry(path, L"Other") + Entry(path, L"Pop") + unread, Setting(CurrentListKey()));
     EXPECT_EQ(Entry(path, L"Def") + Entry(path, L"Pop"), Setting(L"RecoveryDefScenarios"));
     ScenarioList read;
-    ParseScenarioList(Setting(CurrentListKey()).c_str(), read, false);
-    std::vector<std::wstring> names;
-    for (const ScenarioListEntry& entry : read.entries) names.emplace_back(entry.name.m_str);
-    EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Other", L"Pop"}), names);
+    EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Other", L"Pop"}), NamesRead(Setting(CurrentListKey()), &read));
     EXPECT_EQ(unread, read.unread);
+}
+
+TEST_F(ManagerFiles, AStoredLastEntryWithoutItsStarStaysReadableWhenScenariosAreAdded)
+{
+    const std::wstring path = folder_ / L"open-ended.wkz";
+    auto open = [](const std::wstring& entry) { return entry.substr(0, entry.size() - 1); }; // without its "*"
+    SetSetting(CurrentListKey(), open(Entry(path, L"Err", L"0")).c_str());
+    SetSetting(L"RecoveryDefScenarios", (Entry(path, L"Def") + open(Entry(path, L"Last"))).c_str());
+    SaveNewScenarioAs(path, L"Pop");
+    EXPECT_EQ(Entry(path, L"Err", L"0") + Entry(path, L"Pop"), Setting(CurrentListKey()));
+    EXPECT_EQ(Entry(path, L"Def") + Entry(path, L"Last") + Entry(path, L"Pop"), Setting(L"RecoveryDefScenarios"));
+    EXPECT_EQ((std::vector<std::wstring>{L"Err", L"Pop"}), NamesRead(Setting(CurrentListKey())));
+    EXPECT_EQ((std::vector<std::wstring>{L"Def", L"Last", L"Pop"}), NamesRead(Setting(L"RecoveryDefScenarios")));
 }
 
 TEST_F(ManagerFiles, EverySaveWritesTheTestListBackAsItIsStored)
@@ -336,22 +380,90 @@ TEST_F(ManagerFiles, ARecentFileThatOpensOnlyReadOnlyShowsItsOwnRows)
     EXPECT_EQ((std::vector<std::wstring>{L"Bravo"}), NamesIn(bravo));
 }
 
-TEST_F(ManagerFiles, AFailedAssociationWriteIsReported)
+TEST_F(ManagerFiles, AssociationsThatCouldNotBeWrittenAreWrittenByTheNextSave)
 {
-    const std::wstring path = folder_ / L"failing.wkz";
-    Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
-    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
+    // The test's list is written first, the defaults second: either write may fail.
+    const struct {
+        const char* what;
+        const wchar_t* failing;
+        const wchar_t* file;
+    } cases[] = {
+        {"the test's list cannot be written", L"TestOptions.SetValue", L"failing-current.wkz"},
+        {"the defaults cannot be written", L"TestOptions.SetValue#2", L"failing-default.wkz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder_ / c.file;
+        SetSetting(CurrentListKey(), Entry(path, L"Err", L"0").c_str());
+        SetSetting(L"RecoveryDefScenarios", L"");
+        CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
+        ASSERT_TRUE(manager);
+        HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+            HWND d = WaitManager(ui);
+            SaveNewScenarioWhileSettingsFail(ui, d, L"Pop", true, c.failing);
+            ui.Expect(Setting(L"RecoveryDefScenarios").empty(), "the defaults are not written yet");
+            // The file is saved and unchanged since; Save tries the associations again, without saving it.
+            ClearCalls();
+            ui.Click(d, IDC_MGR_SAVE);
+            ui.ExpectEq(static_cast<long long>(Calls(L"RecoveryRepository.Save").size()), 0, "the file is not saved again");
+            ui.ExpectEq(Setting(CurrentListKey()), Entry(path, L"Err", L"0") + Entry(path, L"Pop"), "written once");
+            ui.ExpectEq(Setting(L"RecoveryDefScenarios"), Entry(path, L"Pop"), "the defaults too");
+            // Nothing is waiting any more: Close asks nothing.
+            ui.Click(d, IDC_MGR_CLOSE);
+        });
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ((std::vector<std::wstring>{L"Pop"}), NamesIn(path)) << "the file itself was saved";
+        EXPECT_EQ((std::pair<long, long>(0, 1)), SettingFlags(CurrentListKey()));
+        EXPECT_EQ((std::pair<long, long>(1, 0)), SettingFlags(L"RecoveryDefScenarios"));
+    }
+}
+
+TEST_F(ManagerFiles, ScenariosWaitingForAFailedAssociationWriteAreNotGivenUpWithoutTheSaveQuestion)
+{
+    const std::wstring kept = folder_ / L"kept.wkz";
+    const std::wstring dropped = folder_ / L"dropped.wkz";
+    const std::wstring question = L"Do you want to save changes before closing?";
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({kept});
     ASSERT_TRUE(manager);
     HRESULT hr = Run(manager, [&](drv::Ui& ui) {
         HWND d = WaitManager(ui);
-        WizardNewScenario(ui, d, L"Pop", true, false);
-        ui.PostClick(d, IDC_MGR_SAVE);
-        drv::MessageBoxInfo box = AnswerBox(ui, IDOK);
-        ui.Expect(box.text.find(L"could not be associated") != std::wstring::npos, "the failure is told");
-        ui.Click(d, IDC_MGR_CLOSE);
+        SaveNewScenarioWhileSettingsFail(ui, d, L"Pop", false);
+        // Leaving the file asks first, as for unsaved changes; Cancel keeps the file and what waits for it.
+        ui.PostClick(d, IDC_MGR_NEW_FILE);
+        ui.ExpectEq(AnswerBox(ui, IDCANCEL).text, question, "New file asks");
+        ui.ExpectEq(ui.Text(d, IDC_MGR_FILE), kept, "the file stays");
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnsweredBox box = AnswerAndRead(ui, IDCANCEL);
+        ui.ExpectEq(box.text, question, "Close asks");
+        ui.ExpectEq(static_cast<long long>(box.type), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1, "Yes, No, Cancel");
+        ui.Expect(::IsWindow(d) != FALSE, "Cancel keeps the manager open");
+        // Yes tries again; failing again, the manager stays open with the scenarios still waiting.
+        Fail(L"TestOptions.SetValue", E_ACCESSDENIED, 1);
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDYES);
+        ui.ExpectEq(AnswerBox(ui, IDOK).text, kAssociationFailed, "failed again");
+        ui.Expect(::IsWindow(d) != FALSE, "a failed write keeps the manager open");
+        ui.ExpectEq(Setting(CurrentListKey()), L"", "nothing written yet");
+        // Yes once the write works: written, and the manager closes.
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        AnswerBox(ui, IDYES);
+        ui.WaitGone(d);
     });
     EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ((std::vector<std::wstring>{L"Pop"}), NamesIn(path)) << "the file itself was saved";
+    EXPECT_EQ(Entry(kept, L"Pop"), Setting(CurrentListKey()));
+
+    // No gives them up knowingly.
+    NextFileDialog(dropped.c_str());
+    hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        SaveNewScenarioWhileSettingsFail(ui, d, L"GivenUp", false);
+        ui.PostClick(d, IDC_MGR_CLOSE);
+        ui.ExpectEq(AnswerBox(ui, IDNO).text, question, "Close asks");
+        ui.WaitGone(d);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::vector<std::wstring>{L"GivenUp"}), NamesIn(dropped)) << "the file itself was saved";
+    EXPECT_EQ(Entry(kept, L"Pop"), Setting(CurrentListKey())) << "nothing of the given-up file";
 }
 
 #if MENDPANE_EDITION != 8

@@ -73,6 +73,8 @@ TEST(ScenarioListAddition, AdditionsGoAfterTheReadEntriesAndBeforeTheUnreadPart)
         {"an unread part stays last", err + F(L"half|entry"), {pop}, err + added + F(L"half|entry"), {},
          {L"Err", L"Pop"}},
         {"empty entries at the end count as read", err + L"**", {pop}, err + L"**" + added, {}, {L"Err", L"Pop"}},
+        {"a last entry without its \"*\" gets it first", F(L"C:\\s\\a.wkz|Err|0|1"), {pop}, err + added, {},
+         {L"Err", L"Pop"}},
         {"an addition that cannot be stored is left out", err, {Addition(L"C:\\s\\a.wkz", L"Half*"), pop},
          err + added, {0}, {L"Err", L"Pop"}},
     };
@@ -103,6 +105,65 @@ TEST(ScenarioListAddition, AListInTheOlderFormIsRewrittenWholeInTheFormThisEditi
             {"nothing but an unread part", L"junk", {pop}, std::wstring(kPop) + L"junk", {}, {L"Pop"}},
         };
         for (const Case& c : cases) Check(c);
+    }
+}
+
+// An entry as the reader gives it back, for comparing lists.
+std::wstring Read(const ScenarioListEntry& entry)
+{
+    return std::wstring(entry.file.m_str ? entry.file.m_str : L"") + L"/" + (entry.name.m_str ? entry.name.m_str : L"") +
+           L"/" + (entry.enabled ? L"on" : L"off") + L"/" + std::to_wstring(entry.activation);
+}
+
+TEST(ScenarioListAddition, EveryStoredShapeKeepsWhatItReadAndReadsEveryAddition)
+{
+    const std::vector<ScenarioListEntry> additions = {Addition(L"C:\\s\\a.wkz", L"Pop"),
+                                                      Addition(L"C:\\s\\b.wkz", L"Crash")};
+    const std::wstring err = F(kErr);
+    // Every stored shape in the form this edition writes, then the older form (which editions 10 and 11
+    // rewrite whole).
+    const struct {
+        const char* what;
+        std::wstring stored;
+        size_t reads; // entries it reads as stored: the case is about them
+    } shapes[] = {
+        {"empty", L"", 0},
+        {"whole entries", err, 1},
+        {"one entry without its \"*\"", F(L"C:\\s\\a.wkz|Err|0|1"), 1},
+        {"the last of two without its \"*\"", err + F(L"C:\\s\\a.wkz|Two|1|ffffffff"), 2},
+        {"the last in upper-case hex without its \"*\"", err + F(L"C:\\s\\a.wkz|Up|1|FFFFFFFF"), 2},
+        {"empty entries before a last one without its \"*\"", L"**" + F(L"C:\\s\\a.wkz|Err|0|1"), 1},
+        {"a partial entry at the end", err + F(L"half|entry"), 1},
+        {"a partial entry missing its activation", err + F(L"x|y|1|"), 1},
+        {"whitespace at the end", err + L" ", 1},
+        {"a line break at the end", err + L"\r\n", 1},
+        {"an entry with whitespace after its activation", F(L"C:\\s\\a.wkz|Err|0|1 "), 0},
+        {"whitespace alone", L" ", 0},
+        {"separators at the end", err + F(L"||"), 1},
+        {"separators before the first entry", F(L"||") + err, 1},
+        {"the older form", L"C:\\s\\a.wkz;Err;0;1*C:\\s\\a.wkz;Two;1;ffffffff*", 2},
+        {"the older form, the last without its \"*\"", L"C:\\s\\a.wkz;Err;0;1*C:\\s\\a.wkz;Two;1;1", 2},
+        {"the older form with a partial entry", L"C:\\s\\a.wkz;Err;0;1*half;entry", 1},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        ScenarioList before;
+        ParseScenarioList(shape.stored.c_str(), before, false);
+        ASSERT_EQ(shape.reads, before.entries.size()) << Narrow(shape.stored);
+        std::vector<std::wstring> expected;
+        for (const ScenarioListEntry& entry : before.entries) expected.push_back(Read(entry));
+        for (const ScenarioListEntry& entry : additions) expected.push_back(Read(entry));
+
+        std::vector<size_t> refused{99};
+        CComBSTR result = AddToStoredList(shape.stored.c_str(), additions, &refused);
+        const std::wstring text = result.m_str ? result.m_str : L"";
+        ScenarioList after;
+        ParseScenarioList(text.c_str(), after, false);
+        std::vector<std::wstring> got;
+        for (const ScenarioListEntry& entry : after.entries) got.push_back(Read(entry));
+        EXPECT_EQ(expected, got) << Narrow(shape.stored) << " became " << Narrow(text);
+        EXPECT_EQ(before.unread, after.unread) << "what could not be read stays, unread";
+        EXPECT_TRUE(refused.empty());
     }
 }
 
