@@ -66,7 +66,7 @@ void AppendOperations(SAFEARRAY* array, std::vector<CComPtr<IRecoveryAction>>& o
     // Objects as VARIANTs or as interface pointers, read by the array's own element type.
     for (LONG index = lower; index <= upper; ++index) {
         CComVariant value;
-        if (FAILED(CPellSafeArray::ReadVariant(array, &index, &value)) ||
+        if (FAILED(CPellSafeArray::ReadVariant(array, &index, 1, &value)) ||
             (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH))
             continue;
         CComQIPtr<IRecoveryAction> action(value.punkVal);
