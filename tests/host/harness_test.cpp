@@ -232,4 +232,66 @@ TEST_F(HarnessTest, ThePickAnswersEveryResultTheProductHandles)
     }
 }
 
+TEST_F(HarnessTest, ThePickHandsItsObjectsInTheShapeAsked)
+{
+    CComPtr<IUnknown> recorder;
+    GUID iid = __uuidof(IRecordManagerObjects);
+    ASSERT_EQ(S_OK, rack_->GetObject(CComBSTR(L"RecordMgr"), &iid, &recorder));
+    CComQIPtr<IRecordManagerObjects> objects(recorder.p);
+    CComQIPtr<IRecordManagerPicking> picking(recorder.p);
+    ASSERT_TRUE(objects && picking);
+    CComPtr<IStandinTestObject> window, button;
+    ASSERT_EQ(S_OK, script_->CreateTestObject(CComBSTR(L"Window"), CComBSTR(L"Main"), &window));
+    ASSERT_EQ(S_OK, window->AddChild(CComBSTR(L"Button"), CComBSTR(L"OK"), &button));
+    ASSERT_EQ(S_OK, script_->SetPickedObject(button));
+    struct Case {
+        const char* name;
+        const wchar_t* array; // "Recorder.PickArray"; null: not set
+        long lower;           // "Recorder.PickLowerBound"; 0: not set
+        UINT dimensions;
+    } cases[] = {
+        {"a table counted from 0", nullptr, 0, 2},
+        {"a table counted from 1", nullptr, 1, 2},
+        {"a table counted from -3", L"objects", -3, 2},
+        {"planes", L"planes", 0, 3},
+        {"planes counted from 1", L"planes", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, script_->SetAnswer(CComBSTR(L"Recorder.PickArray"), c.array ? CComVariant(c.array) : CComVariant()));
+        ASSERT_EQ(S_OK, script_->SetAnswer(CComBSTR(L"Recorder.PickLowerBound"), c.lower ? CComVariant(c.lower) : CComVariant()));
+        for (int way = 0; way < 2; ++way) {
+            SAFEARRAY* array = nullptr;
+            ASSERT_EQ(S_OK, way == 0 ? objects->PickObject(&array, 0, 0, 0) : picking->GetObjectsAtPoint(&array, 1, 1));
+            ASSERT_NE(nullptr, array);
+            EXPECT_EQ(c.dimensions, SafeArrayGetDim(array));
+            // One column, the button and its window as rows, and two planes where there are planes.
+            const LONG counts[3] = {1, 2, 2};
+            for (UINT d = 1; d <= SafeArrayGetDim(array); ++d) {
+                LONG low = 99, high = 99;
+                EXPECT_EQ(S_OK, SafeArrayGetLBound(array, d, &low));
+                EXPECT_EQ(S_OK, SafeArrayGetUBound(array, d, &high));
+                EXPECT_EQ(c.lower, low) << "dimension " << d;
+                EXPECT_EQ(counts[d - 1], high - low + 1) << "dimension " << d;
+            }
+            // The objects lie in the first plane, the pointed object first; the second plane is empty.
+            for (LONG row = 0; row < 2; ++row) {
+                LONG index[3] = {c.lower, c.lower + row, c.lower};
+                CComVariant cell;
+                ASSERT_EQ(S_OK, SafeArrayGetElement(array, index, &cell));
+                ASSERT_EQ(VT_DISPATCH, cell.vt);
+                IUnknown* expected = row == 0 ? static_cast<IUnknown*>(button.p) : static_cast<IUnknown*>(window.p);
+                EXPECT_TRUE(CComPtr<IUnknown>(cell.pdispVal).IsEqualObject(expected));
+                if (c.dimensions == 3) {
+                    index[2] = c.lower + 1;
+                    CComVariant other;
+                    ASSERT_EQ(S_OK, SafeArrayGetElement(array, index, &other));
+                    EXPECT_EQ(VT_EMPTY, other.vt);
+                }
+            }
+            SafeArrayDestroy(array);
+        }
+    }
+}
+
 } // namespace
