@@ -21,6 +21,20 @@ protected:
     ObjectPageTest() : PickedButtonTest(0) {}
     void Choose(short row) { ASSERT_EQ(S_OK, controls_->QueueChoice(row)); }
 
+    // What the host's selection dialog was last given.
+    struct Selection {
+        CComBSTR title, topic, objects;
+        long withRack = 0;
+        LONG_PTR parent = 0;
+    };
+    Selection LastSelection()
+    {
+        Selection selection;
+        EXPECT_EQ(S_OK, controls_->GetLastSelection(&selection.title, &selection.topic, &selection.objects,
+                                                    &selection.withRack, &selection.parent));
+        return selection;
+    }
+
     // The object selection page as the edit of a stored trigger on object shows it, then Cancel.
     struct Arrival {
         HRESULT hr = E_FAIL;
@@ -73,16 +87,13 @@ TEST_F(ObjectPageTest, PickAndChoiceFillTheTreeOutermostFirst)
     EXPECT_EQ(L"Window:Main|Dialog:Login", Join(afterDialog));
 
     // The selection dialog saw the picked chain outermost first, with its title, topic, rack and owner.
-    CComBSTR title, topic, objects;
-    long withRack = 0;
-    LONG_PTR parent = 0;
-    ASSERT_EQ(S_OK, controls_->GetLastSelection(&title, &topic, &objects, &withRack, &parent));
-    EXPECT_STREQ(L"Object Selection - Object State Trigger", title);
-    EXPECT_STREQ(edition::kIs11 ? L"und_obj_sel_dialog.htm" : L"OS_Object_State.htm", topic);
-    EXPECT_STREQ(L"Window:Main|Dialog:Login|Button:OK", objects);
-    EXPECT_EQ(1, withRack);
+    const Selection selection = LastSelection();
+    EXPECT_STREQ(L"Object Selection - Object State Trigger", selection.title);
+    EXPECT_STREQ(edition::kIs11 ? L"und_obj_sel_dialog.htm" : L"OS_Object_State.htm", selection.topic);
+    EXPECT_STREQ(L"Window:Main|Dialog:Login|Button:OK", selection.objects);
+    EXPECT_EQ(1, selection.withRack);
     // Edition 8 shows its selection without a parent window.
-    EXPECT_EQ(edition::kIs8, parent == 0);
+    EXPECT_EQ(edition::kIs8, selection.parent == 0);
 }
 
 TEST_F(ObjectPageTest, CancelledPickOrChoiceChangesNothing)
@@ -268,18 +279,11 @@ TEST_F(ObjectPageTest, APickInPlanesPicksNothingAndOneCountedFromItsOwnBoundsIsT
         EXPECT_FALSE(nextAfterRefused);
         EXPECT_EQ(L"Window:Main|Dialog:Login|Button:OK", Join(taken));
         // The selection dialog saw the picked chain, outermost first.
-        CComBSTR title, topic, objects;
-        long withRack = 0;
-        LONG_PTR parent = 0;
-        ASSERT_EQ(S_OK, controls_->GetLastSelection(&title, &topic, &objects, &withRack, &parent));
-        EXPECT_STREQ(L"Window:Main|Dialog:Login|Button:OK", objects);
+        EXPECT_STREQ(L"Window:Main|Dialog:Login|Button:OK", LastSelection().objects);
 
-        CComPtr<IUnknown> result;
-        ASSERT_EQ(S_OK, wizard->get_Scenario(&result));
-        CComQIPtr<IRecoveryScenario> scenario(result.p);
+        CComPtr<IRecoveryScenario> scenario = flowtest::HeldScenario(wizard);
         ASSERT_TRUE(scenario);
-        CComPtr<IUnknown> trigger;
-        ASSERT_EQ(S_OK, scenario->get_Trigger(&trigger));
+        CComPtr<IUnknown> trigger = flowtest::TriggerOf(scenario);
         EXPECT_EQ(0, flowtest::TriggerType(trigger));
         CComQIPtr<IObjectStateRecoveryTrigger> objectState(trigger.p);
         CComPtr<IUnknown> object;

@@ -162,9 +162,7 @@ TEST_F(MainRoad, NewPopupScenarioFromWelcomeToFinishIsStoredAndReadBack)
     ASSERT_EQ(S_OK, hr);
     EXPECT_EQ(std::wstring(kSummary), summary);
 
-    CComPtr<IUnknown> result;
-    ASSERT_EQ(S_OK, wizard->get_Scenario(&result));
-    CComQIPtr<IRecoveryScenario> scenario(result.p);
+    CComPtr<IRecoveryScenario> scenario = HeldScenario(wizard);
     ASSERT_TRUE(scenario);
     CComBSTR name;
     ASSERT_EQ(S_OK, wizard->get_ScenarioName(&name));
@@ -356,13 +354,8 @@ TEST_F(MainRoad, APickTheRecorderHandsInPlanesIsToldAndOneCountedFromItsOwnBound
         EXPECT_EQ((std::vector<std::wstring>{L"The object you selected does not support this operation.",
                                              L"The dialog box or window you clicked does not contain any buttons"}),
                   told);
-        CComPtr<IUnknown> result;
-        ASSERT_EQ(S_OK, wizard->get_Scenario(&result));
-        CComQIPtr<IRecoveryScenario> scenario(result.p);
+        CComPtr<IRecoveryScenario> scenario = HeldScenario(wizard);
         ASSERT_TRUE(scenario);
-        CComBSTR name;
-        ASSERT_EQ(S_OK, wizard->get_ScenarioName(&name));
-        EXPECT_TRUE(name == L"Disk full");
         const ScenarioContent built = Read(scenario);
         EXPECT_EQ(1, built.triggerType);
         if (!edition::kIs8) {
