@@ -123,9 +123,13 @@ LRESULT CPropertyPage::HandleSheetNotification(NMHDR* header, bool& handled)
     case PSN_WIZNEXT:
         return fw::Firewall("wizard next", LRESULT{-1}, [&] { return OnWizardNext(); });
     case PSN_WIZFINISH: {
+        fw::FaultWatch watch;
         BOOL accepted = fw::Firewall("wizard finish", FALSE, [&] { return OnWizardFinish(); });
         if (accepted)
-            if (CPropertySheet* sheet = GetSheet()) sheet->m_finishAccepted = true;
+            if (CPropertySheet* sheet = GetSheet()) {
+                sheet->m_finishAccepted = true;
+                sheet->m_finishFaulted = watch.Faulted();
+            }
         return accepted ? FALSE : TRUE;
     }
     case PSN_HELP:
@@ -279,6 +283,7 @@ INT_PTR CPropertySheet::DoModal()
     m_psh.ppsp = m_builtPages.data();
     if (m_psh.nStartPage >= m_psh.nPages) m_psh.nStartPage = 0;
     m_finishAccepted = false;
+    m_finishFaulted = false;
     m_wakePosted = false;
 
     fw::EnsureCommonControls();

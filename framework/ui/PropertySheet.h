@@ -78,6 +78,9 @@ public:
     // ID_WIZFINISH after a wizard's Finish, IDOK after OK, IDCANCEL otherwise; -1 when the sheet could
     // not be created.
     virtual INT_PTR DoModal();
+    // After ID_WIZFINISH: whether something faulted on this thread while the accepted Finish ran, so that what
+    // it made may not be whole. Faults the sheet recovered from before Finish do not count.
+    bool FinishFaulted() const { return m_finishFaulted; }
     // Runs once the system's sheet set-up (which creates the first page) is done.
     virtual BOOL OnInitDialog();
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -94,6 +97,7 @@ protected:
     bool m_inModalLoop = false;
     bool m_wakePosted = false;
     bool m_finishAccepted = false;
+    bool m_finishFaulted = false;
 
 private:
     friend class CPropertyPage;

@@ -29,6 +29,17 @@ int DefaultButton(long type)
     return buttons[set][index];
 }
 
+// The recorder's objects as the test shapes them: a table of one column, (column, row), both dimensions counted
+// from `lower`; with `planes` a third, rightmost dimension of two planes, the objects in the first and nothing
+// in the second, as a recorder that answered in planes would hand them over.
+SAFEARRAY* MakePickedArray(long rows, long lower, bool planes)
+{
+    SAFEARRAYBOUND bounds[3] = {{1, lower}, {static_cast<ULONG>(rows), lower}, {2, lower}};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, planes ? 3 : 2, bounds);
+    if (!array) fw::ThrowHr(E_OUTOFMEMORY);
+    return array;
+}
+
 std::wstring StandinsFolder()
 {
     HMODULE self = nullptr;
@@ -77,6 +88,7 @@ HRESULT CRecordManager::PickedHierarchy(SAFEARRAY** objects)
     picked.Attach(PickedObject());
     HRESULT answer = AnswerLong(L"Recorder.PickResult", picked ? S_OK : S_FALSE);
     std::wstring array = AnswerText(L"Recorder.PickArray", L"objects");
+    const long lower = AnswerLong(L"Recorder.PickLowerBound", 0);
     if (answer == S_OK && array == L"none") return S_OK; // success without an array
     if (answer == S_OK && array == L"empty") {
         return fw::ComGuard([&] {
@@ -98,10 +110,11 @@ HRESULT CRecordManager::PickedHierarchy(SAFEARRAY** objects)
             if (!object || FAILED(static_cast<TestObjectBase*>(object.p)->ParentObject(&parent)) || !parent) break;
             current = parent;
         }
-        SAFEARRAY* table = MakeTable(static_cast<long>(levels.size()), 1);
+        SAFEARRAY* table = MakePickedArray(static_cast<long>(levels.size()), lower, array == L"planes");
         for (long row = 0; row < static_cast<long>(levels.size()); ++row) {
             CComVariant cell(levels[row].p);
-            HRESULT hr = PutCell(table, row, 0, cell);
+            LONG index[3] = {lower, lower + row, lower};
+            HRESULT hr = SafeArrayPutElement(table, index, &cell);
             if (FAILED(hr)) {
                 SafeArrayDestroy(table);
                 return hr;

@@ -17,6 +17,7 @@ const wchar_t* const kAnswerKeys[] = {
     L"MessageBox.Result",     L"MessageBox.Interactive", L"Host.Mode",            L"Host.EditState",
     L"Host.UserName",         L"Host.Machine",          L"Host.Connected",        L"HostApp.WindowHandle",
     L"HostApp.InstallationDir", L"Recorder.Active",     L"Recorder.PickResult",   L"Recorder.PickArray",
+    L"Recorder.PickLowerBound",
     L"Test.Folder", L"Library.Unsaved",
     L"Repository.Root",       L"TestOptions.RegistryPath", L"PluginManager.CanUseRelativePath",
     L"PluginManager.IsRelativeToTest", L"CurrentTest.Exists", L"CurrentTest.Status", L"CurrentTest.IsTemplate",

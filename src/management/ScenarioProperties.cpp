@@ -18,7 +18,9 @@ STDMETHODIMP CScenarioProperties::DoModal(IUnknown* pDisp, BSTR bsFileName, BSTR
         return sheet.DoModal() == -1 ? E_FAIL : S_OK;
     });
     // The viewer changes nothing: however the tester closed it, the call succeeded. A viewer that could not
-    // be shown, or that faulted (and may have vanished with the fault), did not.
+    // be shown did not, and neither did one that faulted: all it does while it runs, help aside, is show the
+    // scenario (each page fills itself when first shown; the tree's selection keeps its own failures to
+    // itself), so a fault left part of it unshown, or took the viewer away with it.
     if (SUCCEEDED(hr) && watch.Faulted()) hr = E_FAIL;
     return hr;
 }

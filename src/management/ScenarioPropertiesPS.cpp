@@ -321,7 +321,7 @@ ScenarioPropertiesPS::ScenarioPropertiesPS(IRecoveryScenario* scenario, const wc
         SUCCEEDED(::SafeArrayGetUBound(operations, 1, &upper))) {
         for (LONG index = lower; index <= upper; ++index) {
             CComVariant value;
-            if (FAILED(CPellSafeArray::ReadVariant(operations, &index, &value)) ||
+            if (FAILED(CPellSafeArray::ReadVariant(operations, &index, 1, &value)) ||
                 (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH))
                 continue;
             CComQIPtr<IRecoveryAction> action(value.punkVal);

@@ -139,7 +139,7 @@ CPellSafeArray& CPellSafeArray::CopyFrom(SAFEARRAY* array)
 {
     // Copied before the held array goes: the source may be that array itself.
     SAFEARRAY* copy = nullptr;
-    if (array && FAILED(::SafeArrayCopy(array, &copy)))
+    if (IsReadable(array) && FAILED(::SafeArrayCopy(array, &copy)))
         copy = nullptr;
     if (m_owns)
         Destroy();
@@ -148,14 +148,39 @@ CPellSafeArray& CPellSafeArray::CopyFrom(SAFEARRAY* array)
     return *this;
 }
 
+bool CPellSafeArray::IsReadable(const SAFEARRAY* array) noexcept
+{
+    // An index vector is as long as the array has dimensions: the class builds vectors of one or two.
+    if (!array || (array->cDims != 1 && array->cDims != 2))
+        return false;
+    for (USHORT dimension = 0; dimension < array->cDims; ++dimension) {
+        const SAFEARRAYBOUND& bound = array->rgsabound[dimension];
+        // Counts are longs here, and the last index must be a LONG too.
+        if (bound.cElements > 0x7FFFFFFFu)
+            return false;
+        if (bound.cElements && static_cast<LONGLONG>(bound.lLbound) + bound.cElements - 1 > 0x7FFFFFFF)
+            return false;
+    }
+    return true;
+}
+
+bool CPellSafeArray::IsTable() const noexcept
+{
+    return m_psa && m_psa->cDims == 2 && IsReadable(m_psa);
+}
+
 long CPellSafeArray::GetRowCount() const noexcept
 {
-    return m_psa ? static_cast<long>(m_psa->rgsabound[0].cElements) : 0;
+    return IsReadable(m_psa) ? static_cast<long>(m_psa->rgsabound[0].cElements) : 0;
 }
 
 long CPellSafeArray::GetColumnCount() const noexcept
 {
-    if (!m_psa || m_psa->cDims < 2)
+    if (!m_psa)
+        return 1;
+    if (!IsReadable(m_psa))
+        return 0;
+    if (m_psa->cDims < 2)
         return 1;
     return static_cast<long>(m_psa->rgsabound[1].cElements);
 }
@@ -164,27 +189,32 @@ HRESULT CPellSafeArray::SetRowCount(long rows) noexcept
 {
     if (!m_psa)
         return E_POINTER;
+    if (!IsReadable(m_psa))
+        return E_INVALIDARG;
     if (GetRowCount() == rows)
         return S_OK;
-    SAFEARRAYBOUND bound{static_cast<ULONG>(rows), 0};
+    // The rows keep their indices: the row dimension keeps the lower bound it has (0 for the arrays made here).
+    SAFEARRAYBOUND bound{static_cast<ULONG>(rows), m_psa->rgsabound[0].lLbound};
     return ::SafeArrayRedim(m_psa, &bound);
 }
 
 LONG* CPellSafeArray::IndexOf(long row, long column, LONG (&index)[2]) const noexcept
 {
-    // A one-dimensional array is one column of rows: its only index is the row.
+    // Counted from each dimension's own lower bound. A one-dimensional array is one column of rows: its only
+    // index is the row. The descriptor keeps its bounds rightmost dimension first.
     if (m_psa->cDims < 2) {
-        index[0] = row;
+        index[0] = m_psa->rgsabound[0].lLbound + row;
         index[1] = 0;
     } else {
-        index[0] = column;
-        index[1] = row;
+        index[0] = m_psa->rgsabound[1].lLbound + column;
+        index[1] = m_psa->rgsabound[0].lLbound + row;
     }
     return index;
 }
 
 bool CPellSafeArray::InRange(long row, long column) const noexcept
 {
+    // An array the class cannot read has no rows and no columns: nothing is ever in range.
     return row >= 0 && row < GetRowCount() && column >= 0 && column < GetColumnCount();
 }
 
@@ -218,30 +248,32 @@ HRESULT CPellSafeArray::GetElement(void* out, long row, long column) const noexc
 HRESULT CPellSafeArray::GetElement(VARIANT* out, long row, long column) const noexcept
 {
     return ReadElement(out, row, column, [](SAFEARRAY* array, LONG* index, void* element) {
-        return ReadVariant(array, index, static_cast<VARIANT*>(element));
+        return ReadVariant(array, index, array->cDims, static_cast<VARIANT*>(element));
     });
 }
 
-HRESULT CPellSafeArray::ReadVariant(SAFEARRAY* array, LONG* index, VARIANT* out) noexcept
+HRESULT CPellSafeArray::ReadVariant(SAFEARRAY* array, const LONG* index, UINT indices, VARIANT* out) noexcept
 {
     if (!out)
         return E_POINTER;
     ::VariantInit(out);
-    if (!array || !index)
+    // The system reads one index for each dimension the array has, whatever the vector holds.
+    if (!array || !index || !indices || ::SafeArrayGetDim(array) != indices)
         return E_INVALIDARG;
+    LONG* at = const_cast<LONG*>(index);
     // How the system copies an element out follows the feature flags, so they alone say what it writes.
     const USHORT kinds = array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD);
     const ULONG size = array->cbElements;
     switch (kinds) {
     case FADF_VARIANT:
-        return size == sizeof(VARIANT) ? ::SafeArrayGetElement(array, index, out) : DISP_E_BADVARTYPE;
+        return size == sizeof(VARIANT) ? ::SafeArrayGetElement(array, at, out) : DISP_E_BADVARTYPE;
     case FADF_BSTR:
     case FADF_UNKNOWN:
     case FADF_DISPATCH: {
         if (size != sizeof(void*))
             return DISP_E_BADVARTYPE;
         void* element = nullptr;
-        const HRESULT hr = ::SafeArrayGetElement(array, index, &element);
+        const HRESULT hr = ::SafeArrayGetElement(array, at, &element);
         if (FAILED(hr))
             return hr;
         V_VT(out) = kinds == FADF_BSTR ? VT_BSTR : kinds == FADF_UNKNOWN ? VT_UNKNOWN : VT_DISPATCH;
@@ -289,7 +321,7 @@ HRESULT CPellSafeArray::ReadVariant(SAFEARRAY* array, LONG* index, VARIANT* out)
     if (size != expected)
         return DISP_E_BADVARTYPE;
     LONGLONG value = 0;
-    const HRESULT hr = ::SafeArrayGetElement(array, index, &value);
+    const HRESULT hr = ::SafeArrayGetElement(array, at, &value);
     if (FAILED(hr))
         return hr;
     V_VT(out) = type;
@@ -344,7 +376,7 @@ HRESULT CPellSafeArray::AppendMissingRows(SAFEARRAY* source, long keyColumn)
     if (!source)
         return S_OK;
     // Rows are compared and copied as VARIANTs; an array of anything else cannot be read that way.
-    if (::SafeArrayGetDim(source) != 2 || !(source->fFeatures & FADF_VARIANT))
+    if (::SafeArrayGetDim(source) != 2 || !IsReadable(source) || !(source->fFeatures & FADF_VARIANT))
         return E_INVALIDARG;
     const long sourceRows = static_cast<long>(source->rgsabound[0].cElements);
     const long sourceColumns = static_cast<long>(source->rgsabound[1].cElements);

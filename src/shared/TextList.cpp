@@ -30,7 +30,7 @@ HRESULT TextListReader::Get(long i, CComBSTR& text) const noexcept
         return DISP_E_BADINDEX;
     LONG index = m_lower + i;
     VARIANT element;
-    HRESULT hr = CPellSafeArray::ReadVariant(m_array, &index, &element);
+    HRESULT hr = CPellSafeArray::ReadVariant(m_array, &index, 1, &element);
     if (FAILED(hr))
         return hr;
     if (V_VT(&element) == VT_BSTR) {

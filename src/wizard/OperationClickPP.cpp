@@ -174,10 +174,11 @@ void OperationClickPP::ListButtonsOfPick(SAFEARRAY* picked)
     SetPageComplete(false);
 
     // The window whose buttons are listed is the first object that has buttons; when that is not the
-    // object under the pointer, the pointed object's identity preselects its label.
+    // object under the pointer, the pointed object's identity preselects its label. The recorder answers a
+    // table; an array of any other shape holds no window.
     CComPtr<ITestObjectButtons> window;
     CComPtr<ITestObjectId> pointed;
-    const long rows = objects.m_psa ? objects.GetRowCount() : 0;
+    const long rows = objects.IsTable() ? objects.GetRowCount() : 0;
     for (long row = 0; row < rows && !window; ++row) {
         CComVariant element;
         if (FAILED(objects.GetElement(&element, row, 0)) || element.vt != VT_DISPATCH || !element.pdispVal) return;
@@ -199,11 +200,12 @@ void OperationClickPP::ListButtonsOfPick(SAFEARRAY* picked)
     const HRESULT hr = window->GetButtons(&rawButtons);
     CPellSafeArray buttons;
     buttons.Attach(rawButtons, true);
-    if (FAILED(hr) || !buttons.m_psa || buttons.GetRowCount() == 0) {
+    if (FAILED(hr) || !buttons.m_psa || (CPellSafeArray::IsReadable(buttons.m_psa) && buttons.GetRowCount() == 0)) {
         MessageBox(noButtons, caption, MB_OK);
         return;
     }
-    if (::SafeArrayGetDim(buttons.m_psa) < 2 || buttons.GetColumnCount() != 2) return;
+    // Only a table of two columns is a button list; any other shape is malformed.
+    if (!buttons.IsTable() || buttons.GetColumnCount() != 2) return;
 
     int selection = 0;
     const long buttonRows = buttons.GetRowCount();

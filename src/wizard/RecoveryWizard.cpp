@@ -66,7 +66,7 @@ void AppendOperations(SAFEARRAY* array, std::vector<CComPtr<IRecoveryAction>>& o
     // Objects as VARIANTs or as interface pointers, read by the array's own element type.
     for (LONG index = lower; index <= upper; ++index) {
         CComVariant value;
-        if (FAILED(CPellSafeArray::ReadVariant(array, &index, &value)) ||
+        if (FAILED(CPellSafeArray::ReadVariant(array, &index, 1, &value)) ||
             (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH))
             continue;
         CComQIPtr<IRecoveryAction> action(value.punkVal);
@@ -133,11 +133,16 @@ STDMETHODIMP CRecoveryWizard::DoModal()
         fw::FaultWatch watch;
         INT_PTR result = g_sheetRunner(sheet);
         pages.clear();
-        // A wizard that faulted (and may have vanished with the fault) was neither finished nor cancelled.
-        if (watch.Faulted()) return E_FAIL;
-        if (result == IDCANCEL) return S_FALSE;
-        // Only Finish gives results: a sheet that could not be made or run is a failure.
-        if (result != ID_WIZFINISH || !sheet.m_scenario) return E_FAIL;
+        const bool faulted = watch.Faulted();
+        // A finished wizard hands its scenario back, whatever the tester met and got past on the way (a refused
+        // pick, say). Only a fault in the Finish itself leaves a scenario that may not be whole.
+        if (result == ID_WIZFINISH) {
+            if (!sheet.m_scenario || sheet.FinishFaulted()) return E_FAIL;
+        } else {
+            // A wizard that was not finished and faulted (it may have vanished with the fault) was not cancelled
+            // either; a sheet that could not be made or run is a failure too.
+            return result == IDCANCEL && !faulted ? S_FALSE : E_FAIL;
+        }
 
         m_scenario = sheet.m_scenario;
         m_scenarioName = sheet.m_scenarioName;

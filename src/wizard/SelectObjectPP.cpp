@@ -195,7 +195,8 @@ void SelectObjectPP::OnPointingHand()
         hidden.Restore();
         if (HWND host = GetHostWindowHandle()) PellSetForegroundWindow(host);
     }
-    if (hr != S_OK || !picked.m_psa) return;
+    // The recorder answers a table; an array of any other shape picked nothing the page could take.
+    if (hr != S_OK || !picked.IsTable()) return;
 
     WizardPS* sheet = GetWizardSheet();
     CComPtr<IObjectSelection> selection;
@@ -265,8 +266,8 @@ void SelectObjectPP::PointWithPellFinger()
             hr = QueryRecordMgr(at, &objects);
             picked.Attach(objects, true);
         });
-        // A failed query, or one that found nothing, picked nothing.
-        if (FAILED(hr) || !picked.m_psa || picked.GetRowCount() <= 0) return;
+        // A failed query, one that found nothing, or an answer that is no table picked nothing.
+        if (FAILED(hr) || !picked.IsTable() || picked.GetRowCount() <= 0) return;
 
         CComPtr<IObjectSelection8> selection;
         CLSID clsid{};

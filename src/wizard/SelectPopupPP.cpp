@@ -13,11 +13,12 @@
 
 namespace {
 
-// The first test object of the recorder's array (column 0 of each row, in order) that shows a text.
+// The first test object of the recorder's array (column 0 of each row, in order) that shows a text. The
+// recorder answers a table; an array of any other shape holds no object the page could take.
 CComPtr<ITestObjectButtons> FirstWindowWithText(const CPellSafeArray& objects)
 {
     CComPtr<ITestObjectButtons> found;
-    long rows = objects.m_psa ? objects.GetRowCount() : 0;
+    long rows = objects.IsTable() ? objects.GetRowCount() : 0;
     for (long row = 0; row < rows && !found; ++row) {
         VARIANT element;
         ::VariantInit(&element);

@@ -26,6 +26,11 @@ public:
     LRESULT next = 0;
     bool refuseActivation = false;
     bool refuseFinish = false;
+    // Faults met on the way: Next raises once; Finish raises once (and is refused by it), or gets past a fault
+    // stopped inside it.
+    bool nextRaisesOnce = false;
+    bool finishRaisesOnce = false;
+    bool finishMeetsAFault = false;
     bool complete = true;
     UINT swallowKey = 0;
 
@@ -54,10 +59,23 @@ protected:
         return TRUE;
     }
     LRESULT OnWizardBack() override { return back; }
-    LRESULT OnWizardNext() override { return next; }
+    LRESULT OnWizardNext() override
+    {
+        if (nextRaisesOnce) {
+            nextRaisesOnce = false;
+            throw std::runtime_error("next failed");
+        }
+        return next;
+    }
     BOOL OnWizardFinish() override
     {
         ++finishCalls;
+        if (finishRaisesOnce) {
+            finishRaisesOnce = false;
+            throw std::runtime_error("finish failed");
+        }
+        // What a window procedure reached from Finish does when something raises inside it.
+        if (finishMeetsAFault) fw::FirewallVoid("finish step", [] { throw std::runtime_error("step failed"); });
         return !refuseFinish;
     }
     BOOL PreTranslateMessage(MSG* msg) override
@@ -243,6 +261,45 @@ TEST(WizardTest, FinishIsToldFromCancel)
         INT_PTR result = drv::Drive([&] { return wizard.sheet.DoModal(); }, [&](drv::Ui& ui) { c.end(ui, WaitSheet(ui)); });
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(wizard.Page(IDD_WIZ4).finishCalls, c.finishCalls);
+    }
+}
+
+TEST(WizardTest, FinishTellsWhetherSomethingFaultedWhileItRan)
+{
+    struct Case {
+        const char* name;
+        bool nextRaisesOnce;
+        bool finishRaisesOnce;
+        bool finishMeetsAFault;
+        int finishCalls;
+        bool finishFaulted;
+    };
+    const Case cases[] = {
+        {"a clean run", false, false, false, 1, false},
+        {"a fault on the way that the wizard got past", true, false, false, 1, false},
+        {"a Finish refused by its fault, then a clean one", false, true, false, 2, false},
+        {"a fault inside the Finish that went on", false, false, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::CaughtExceptions caught;
+        Wizard wizard;
+        wizard.Page(IDD_WIZ1).nextRaisesOnce = c.nextRaisesOnce;
+        wizard.Page(IDD_WIZ4).finishRaisesOnce = c.finishRaisesOnce;
+        wizard.Page(IDD_WIZ4).finishMeetsAFault = c.finishMeetsAFault;
+        INT_PTR result = drv::Drive([&] { return wizard.sheet.DoModal(); }, [&](drv::Ui& ui) {
+            HWND s = WaitSheet(ui);
+            // A raising Next stays on its page; the next press goes on.
+            if (c.nextRaisesOnce) ui.PressWizardButton(s, ID_WIZNEXT);
+            GoToLastPage(ui, s);
+            ui.WaitPage(s, IDD_WIZ4);
+            ui.PressWizardButton(s, ID_WIZFINISH);
+            if (c.finishRaisesOnce) ui.PressWizardButton(s, ID_WIZFINISH);
+        });
+        EXPECT_EQ(result, static_cast<INT_PTR>(ID_WIZFINISH));
+        EXPECT_EQ(wizard.Page(IDD_WIZ4).finishCalls, c.finishCalls);
+        EXPECT_EQ(wizard.sheet.FinishFaulted(), c.finishFaulted);
+        EXPECT_EQ(caught.entries.size(), (c.nextRaisesOnce || c.finishRaisesOnce || c.finishMeetsAFault) ? 1u : 0u);
     }
 }
 

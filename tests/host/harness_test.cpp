@@ -38,6 +38,23 @@ protected:
         EXPECT_EQ(S_OK, script_->TakeUnexpectedMessageBoxes(&texts));
         return TakeTexts(texts);
     }
+    // The rack's recorder by both its pick interfaces, and a window "Main" with a button "OK" to pick.
+    struct Recorder {
+        CComQIPtr<IRecordManagerObjects> objects;
+        CComQIPtr<IRecordManagerPicking> picking;
+        CComPtr<IStandinTestObject> window, button;
+    };
+    void PrepareRecorder(Recorder& recorder)
+    {
+        CComPtr<IUnknown> object;
+        GUID iid = __uuidof(IRecordManagerObjects);
+        ASSERT_EQ(S_OK, rack_->GetObject(CComBSTR(L"RecordMgr"), &iid, &object));
+        recorder.objects = object.p;
+        recorder.picking = object.p;
+        ASSERT_TRUE(recorder.objects && recorder.picking);
+        ASSERT_EQ(S_OK, script_->CreateTestObject(CComBSTR(L"Window"), CComBSTR(L"Main"), &recorder.window));
+        ASSERT_EQ(S_OK, recorder.window->AddChild(CComBSTR(L"Button"), CComBSTR(L"OK"), &recorder.button));
+    }
     CComPtr<IObjectRack> rack_;
     TempFolder folder_;
 };
@@ -182,15 +199,9 @@ TEST_F(HarnessTest, HostMessageBoxesNobodyExpectedAreKeptForTheFixture)
 
 TEST_F(HarnessTest, ThePickAnswersEveryResultTheProductHandles)
 {
-    CComPtr<IUnknown> recorder;
-    GUID iid = __uuidof(IRecordManagerObjects);
-    ASSERT_EQ(S_OK, rack_->GetObject(CComBSTR(L"RecordMgr"), &iid, &recorder));
-    CComQIPtr<IRecordManagerObjects> objects(recorder.p);
-    CComQIPtr<IRecordManagerPicking> picking(recorder.p);
-    ASSERT_TRUE(objects && picking);
-    CComPtr<IStandinTestObject> window, button;
-    ASSERT_EQ(S_OK, script_->CreateTestObject(CComBSTR(L"Window"), CComBSTR(L"Main"), &window));
-    ASSERT_EQ(S_OK, window->AddChild(CComBSTR(L"Button"), CComBSTR(L"OK"), &button));
+    Recorder recorder;
+    PrepareRecorder(recorder);
+    if (HasFatalFailure()) return;
     struct Case {
         const char* name;
         HRESULT result; // "Recorder.PickResult"; S_OK: not set
@@ -209,13 +220,13 @@ TEST_F(HarnessTest, ThePickAnswersEveryResultTheProductHandles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(S_OK, script_->SetPickedObject(c.picked ? button.p : nullptr));
+        ASSERT_EQ(S_OK, script_->SetPickedObject(c.picked ? recorder.button.p : nullptr));
         script_->SetAnswer(CComBSTR(L"Recorder.PickResult"), c.result == S_OK ? CComVariant() : CComVariant(static_cast<long>(c.result)));
         script_->SetAnswer(CComBSTR(L"Recorder.PickArray"), c.array ? CComVariant(c.array) : CComVariant());
         for (int way = 0; way < 2; ++way) {
             ASSERT_EQ(S_OK, script_->ClearCallLog());
             SAFEARRAY* array = nullptr;
-            EXPECT_EQ(c.expected, way == 0 ? objects->PickObject(&array, 0, 0, 0) : picking->GetObjectsAtPoint(&array, 31, -4));
+            EXPECT_EQ(c.expected, way == 0 ? recorder.objects->PickObject(&array, 0, 0, 0) : recorder.picking->GetObjectsAtPoint(&array, 31, -4));
             LONG rows = -1;
             if (array) {
                 EXPECT_EQ(2u, SafeArrayGetDim(array));
@@ -228,6 +239,62 @@ TEST_F(HarnessTest, ThePickAnswersEveryResultTheProductHandles)
             // Only the pick itself is logged, with the point it was given.
             EXPECT_EQ(std::vector<std::wstring>{way == 0 ? L"Recorder.PickObject(0, 0, 0)" : L"Recorder.GetObjectsAtPoint(31, -4)"},
                       Log());
+        }
+    }
+}
+
+TEST_F(HarnessTest, ThePickHandsItsObjectsInTheShapeAsked)
+{
+    Recorder recorder;
+    PrepareRecorder(recorder);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(S_OK, script_->SetPickedObject(recorder.button));
+    struct Case {
+        const char* name;
+        const wchar_t* array; // "Recorder.PickArray"; null: not set
+        long lower;           // "Recorder.PickLowerBound"; 0: not set
+        UINT dimensions;
+    } cases[] = {
+        {"a table counted from 0", nullptr, 0, 2},
+        {"a table counted from 1", nullptr, 1, 2},
+        {"a table counted from -3", L"objects", -3, 2},
+        {"planes", L"planes", 0, 3},
+        {"planes counted from 1", L"planes", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, script_->SetAnswer(CComBSTR(L"Recorder.PickArray"), c.array ? CComVariant(c.array) : CComVariant()));
+        ASSERT_EQ(S_OK, script_->SetAnswer(CComBSTR(L"Recorder.PickLowerBound"), c.lower ? CComVariant(c.lower) : CComVariant()));
+        for (int way = 0; way < 2; ++way) {
+            SAFEARRAY* array = nullptr;
+            ASSERT_EQ(S_OK, way == 0 ? recorder.objects->PickObject(&array, 0, 0, 0) : recorder.picking->GetObjectsAtPoint(&array, 1, 1));
+            ASSERT_NE(nullptr, array);
+            EXPECT_EQ(c.dimensions, SafeArrayGetDim(array));
+            // One column, the button and its window as rows, and two planes where there are planes.
+            const LONG counts[3] = {1, 2, 2};
+            for (UINT d = 1; d <= SafeArrayGetDim(array); ++d) {
+                LONG low = 99, high = 99;
+                EXPECT_EQ(S_OK, SafeArrayGetLBound(array, d, &low));
+                EXPECT_EQ(S_OK, SafeArrayGetUBound(array, d, &high));
+                EXPECT_EQ(c.lower, low) << "dimension " << d;
+                EXPECT_EQ(counts[d - 1], high - low + 1) << "dimension " << d;
+            }
+            // The objects lie in the first plane, the pointed object first; the second plane is empty.
+            for (LONG row = 0; row < 2; ++row) {
+                LONG index[3] = {c.lower, c.lower + row, c.lower};
+                CComVariant cell;
+                ASSERT_EQ(S_OK, SafeArrayGetElement(array, index, &cell));
+                ASSERT_EQ(VT_DISPATCH, cell.vt);
+                IUnknown* expected = row == 0 ? static_cast<IUnknown*>(recorder.button.p) : static_cast<IUnknown*>(recorder.window.p);
+                EXPECT_TRUE(CComPtr<IUnknown>(cell.pdispVal).IsEqualObject(expected));
+                if (c.dimensions == 3) {
+                    index[2] = c.lower + 1;
+                    CComVariant other;
+                    ASSERT_EQ(S_OK, SafeArrayGetElement(array, index, &other));
+                    EXPECT_EQ(VT_EMPTY, other.vt);
+                }
+            }
+            SafeArrayDestroy(array);
         }
     }
 }

@@ -7,7 +7,11 @@
 #include <functional>
 
 #include "dialog_support.h"
+#include "ObjectStandinScript.h"
+#include "WizardStandinScript.h"
 #include "subsystems/properties_ids.h"
+#include "subsystems/wizard_ids.h"
+#include "ui/Wnd.h"
 
 namespace {
 
@@ -172,6 +176,57 @@ TEST_F(ManagerDialog, WizardRoundTripNewRenameCaseOnlyRenameAndCancel)
     });
     EXPECT_EQ(S_OK, hr);
     EXPECT_EQ((std::vector<std::wstring>{L"Another", L"zulu"}), NamesIn(saved));
+}
+
+TEST_F(ManagerDialog, AnObjectStateScenarioWhoseFirstPickWasRefusedLandsInTheFile)
+{
+    // The recorder answers the first pick in three dimensions, which the object page does not read, and the
+    // second as a table counted from 1, which it reads from its own bounds. The tester finishes the wizard:
+    // the manager keeps the scenario and saves it into the file.
+    CComPtr<IStandinObjectControls> controls;
+    ASSERT_EQ(S_OK, controls.CoCreateInstance(L"HostStandins.ObjectControls", nullptr, CLSCTX_INPROC_SERVER));
+    ASSERT_EQ(S_OK, controls->Reset());
+    ASSERT_EQ(S_OK, controls->QueueChoice(2)); // the button, below its dialog
+    CComPtr<IStandinTestObject> dialog, button;
+    ASSERT_EQ(S_OK, script_->CreateTestObject(CComBSTR(L"Dialog"), CComBSTR(L"Login"), &dialog));
+    ASSERT_EQ(S_OK, dialog->AddChild(CComBSTR(L"Button"), CComBSTR(L"OK"), &button));
+    ASSERT_EQ(S_OK, script_->SetPickedObject(button));
+    Queue(L"Recorder.PickArray", CComVariant(L"planes"));
+    Queue(L"Recorder.PickLowerBound", CComVariant(1L));
+    Queue(L"Recorder.PickLowerBound", CComVariant(1L));
+    CComPtr<IStandinPointing> pointing;
+    if (edition::kIs8) {
+        // Edition 8 asks its pointer component where the tester clicked first.
+        ASSERT_EQ(S_OK, pointing.CoCreateInstance(CLSID_StandinPointing));
+        ASSERT_EQ(S_OK, pointing->Reset());
+        for (int pick = 0; pick < 2; ++pick) ASSERT_EQ(S_OK, pointing->QueuePick(1, 1, 0));
+    }
+    const std::wstring path = folder_ / L"picked.wkz";
+    CComPtr<IRecoveryDlg> manager = NewManagerOn({path});
+    ASSERT_TRUE(manager);
+    HRESULT hr = Run(manager, [&](drv::Ui& ui) {
+        HWND d = WaitManager(ui);
+        ui.PostClick(d, IDC_MGR_NEW_SCENARIO);
+        HWND sheet = ::GetParent(ui.WaitDialog(IDD_WIZ_WELCOME));
+        HWND choice = WizardNext(ui, sheet, IDD_WIZ_SELECT_TRIGGER);
+        ui.Click(choice, IDC_WIZ_TRIGGER_OBJECT);
+        HWND page = WizardNext(ui, sheet, IDD_WIZ_SELECT_OBJECT);
+        ui.Click(page, IDC_WIZ_POINTING_HAND);
+        ui.Expect(!ui.Enabled(sheet, ID_WIZNEXT), "the refused pick took nothing");
+        ui.Click(page, IDC_WIZ_POINTING_HAND);
+        ui.Expect(ui.Enabled(sheet, ID_WIZNEXT), "the second pick took the button");
+        WizardNext(ui, sheet, IDD_WIZ_OBJECT_PROPS);
+        WizardNext(ui, sheet, IDD_WIZ_OPERATION_LIST);
+        WizardFinishNewScenario(ui, sheet, L"Picked", false, false);
+        ui.Expect(RowNames(ui, d, IDC_MGR_LIST) == std::vector<std::wstring>{L"Picked"}, "the finished scenario is listed");
+        ui.ExpectEq(RowImage(ui, d, IDC_MGR_LIST, 0), 1, "with the object state icon");
+        ui.Click(d, IDC_MGR_SAVE);
+        ui.Click(d, IDC_MGR_CLOSE);
+    });
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(std::vector<std::wstring>{L"Picked"}, NamesIn(path));
+    controls->Reset();
+    if (pointing) pointing->Reset();
 }
 
 TEST_F(ManagerDialog, ARenameWhoseRemovalFailsStillLeavesTheFileModified)

@@ -472,6 +472,16 @@ void WizardNewScenario(drv::Ui& ui, HWND manager, const wchar_t* name, bool addT
     HWND error = Next(ui, sheet, IDD_WIZ_ERROR);
     ui.SelectCombo(error, IDC_WIZ_ERROR_LIST, std::wstring(L"Any error"));
     Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+    WizardFinishNewScenario(ui, sheet, name, addToCurrent, addToDefault);
+}
+
+HWND WizardNext(drv::Ui& ui, HWND sheet, int page)
+{
+    return Next(ui, sheet, page);
+}
+
+void WizardFinishNewScenario(drv::Ui& ui, HWND sheet, const wchar_t* name, bool addToCurrent, bool addToDefault)
+{
     Next(ui, sheet, IDD_WIZ_SELECT_OPERATION);
     Next(ui, sheet, IDD_WIZ_OPERATION_CLICK);
     HWND list = Next(ui, sheet, IDD_WIZ_OPERATION_LIST);

@@ -117,6 +117,11 @@ AnsweredBox AnswerAndRead(drv::Ui& ui, int button);
 void DoubleClickRow(drv::Ui& ui, HWND dialog, int listId, int row);
 // A new error-trigger scenario through the wizard, from the manager's New Scenario button to Finish.
 void WizardNewScenario(drv::Ui& ui, HWND manager, const wchar_t* name, bool addToCurrent, bool addToDefault);
+// The wizard's Next, and the page it leads to once it shows.
+HWND WizardNext(drv::Ui& ui, HWND sheet, int page);
+// From the operation list of a new scenario in the wizard the manager opened: one ENTER operation, the name,
+// the two add-to choices, Finish; back in the manager.
+void WizardFinishNewScenario(drv::Ui& ui, HWND sheet, const wchar_t* name, bool addToCurrent, bool addToDefault);
 // Edits the selected scenario through the wizard: every page as it is, the name changed, Finish (or Cancel on
 // the last page).
 void WizardEditScenario(drv::Ui& ui, HWND manager, const wchar_t* newName, bool cancel = false);

@@ -3,6 +3,8 @@
 // walks up the parents that end on a cycle or an unreadable parent.
 #include "os_support.h"
 
+#include "edition8_points.h"
+
 #include "shared/ObjectHierarchy.h"
 #include "wizard/SelectObjectPP.h"
 #include "wizard/WizardPS.h"
@@ -18,6 +20,20 @@ class ObjectPageTest : public PickedButtonTest {
 protected:
     ObjectPageTest() : PickedButtonTest(0) {}
     void Choose(short row) { ASSERT_EQ(S_OK, controls_->QueueChoice(row)); }
+
+    // What the host's selection dialog was last given.
+    struct Selection {
+        CComBSTR title, topic, objects;
+        long withRack = 0;
+        LONG_PTR parent = 0;
+    };
+    Selection LastSelection()
+    {
+        Selection selection;
+        EXPECT_EQ(S_OK, controls_->GetLastSelection(&selection.title, &selection.topic, &selection.objects,
+                                                    &selection.withRack, &selection.parent));
+        return selection;
+    }
 
     // The object selection page as the edit of a stored trigger on object shows it, then Cancel.
     struct Arrival {
@@ -71,16 +87,13 @@ TEST_F(ObjectPageTest, PickAndChoiceFillTheTreeOutermostFirst)
     EXPECT_EQ(L"Window:Main|Dialog:Login", Join(afterDialog));
 
     // The selection dialog saw the picked chain outermost first, with its title, topic, rack and owner.
-    CComBSTR title, topic, objects;
-    long withRack = 0;
-    LONG_PTR parent = 0;
-    ASSERT_EQ(S_OK, controls_->GetLastSelection(&title, &topic, &objects, &withRack, &parent));
-    EXPECT_STREQ(L"Object Selection - Object State Trigger", title);
-    EXPECT_STREQ(edition::kIs11 ? L"und_obj_sel_dialog.htm" : L"OS_Object_State.htm", topic);
-    EXPECT_STREQ(L"Window:Main|Dialog:Login|Button:OK", objects);
-    EXPECT_EQ(1, withRack);
+    const Selection selection = LastSelection();
+    EXPECT_STREQ(L"Object Selection - Object State Trigger", selection.title);
+    EXPECT_STREQ(edition::kIs11 ? L"und_obj_sel_dialog.htm" : L"OS_Object_State.htm", selection.topic);
+    EXPECT_STREQ(L"Window:Main|Dialog:Login|Button:OK", selection.objects);
+    EXPECT_EQ(1, selection.withRack);
     // Edition 8 shows its selection without a parent window.
-    EXPECT_EQ(edition::kIs8, parent == 0);
+    EXPECT_EQ(edition::kIs8, selection.parent == 0);
 }
 
 TEST_F(ObjectPageTest, CancelledPickOrChoiceChangesNothing)
@@ -224,6 +237,59 @@ TEST_F(ObjectPageTest, HierarchyFromThePickedRows)
     EXPECT_EQ(L"1:Window:Main/Dialog:Login/Button:OK", describe(array));
     ::SafeArrayDestroy(array);
     EXPECT_EQ(E_INVALIDARG, SelectObjectPP::BuildHierarchyFromParents(nullptr, 1));
+}
+
+TEST_F(ObjectPageTest, APickInPlanesPicksNothingAndOneCountedFromItsOwnBoundsIsTakenToFinish)
+{
+    // The recorder answers the first pick in three dimensions, which no page reads (the pick took nothing and
+    // nothing faulted), and the next one as a table counted from another lower bound, read from its own bounds.
+    // The tester finishes, and the scenario comes back.
+    struct Case {
+        const char* name;
+        long planesFrom;
+        long tableFrom;
+    } cases[] = {{"planes from 0, then a table from 1", 0, 1}, {"planes from 1, then a table from -2", 1, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuePointsForEdition8(2);
+        Choose(3); // for the one pick that reaches the selection dialog
+        const auto queue = [&](const wchar_t* key, const CComVariant& value) {
+            if (FAILED(script_->QueueAnswer(CComBSTR(key), value))) throw drv::DriverError("the answer cannot be queued");
+        };
+        std::vector<std::wstring> refused, taken;
+        bool nextAfterRefused = true;
+        CComPtr<IRecoveryWizard> wizard = NewWizard();
+        ASSERT_TRUE(wizard);
+        HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND page = GoToObjectPage(ui, sheet);
+            queue(L"Recorder.PickArray", CComVariant(L"planes"));
+            queue(L"Recorder.PickLowerBound", CComVariant(c.planesFrom));
+            ui.Click(page, IDC_WIZ_POINTING_HAND);
+            refused = TreeLevels(ui, page, IDC_WIZ_OBJECT_TREE);
+            nextAfterRefused = ReadButtons(ui, sheet).next;
+            queue(L"Recorder.PickLowerBound", CComVariant(c.tableFrom));
+            ui.Click(page, IDC_WIZ_POINTING_HAND);
+            taken = TreeLevels(ui, page, IDC_WIZ_OBJECT_TREE);
+            NextPage(ui, sheet, IDD_WIZ_OBJECT_PROPS);
+            FinishObjectStateScenario(ui, sheet, L"Button gone");
+        });
+        ASSERT_EQ(S_OK, hr) << "a finished wizard is a success";
+        EXPECT_TRUE(refused.empty());
+        EXPECT_FALSE(nextAfterRefused);
+        EXPECT_EQ(L"Window:Main|Dialog:Login|Button:OK", Join(taken));
+        // The selection dialog saw the picked chain, outermost first.
+        EXPECT_STREQ(L"Window:Main|Dialog:Login|Button:OK", LastSelection().objects);
+
+        CComPtr<IRecoveryScenario> scenario = flowtest::HeldScenario(wizard);
+        ASSERT_TRUE(scenario);
+        CComPtr<IUnknown> trigger = flowtest::TriggerOf(scenario);
+        EXPECT_EQ(0, flowtest::TriggerType(trigger));
+        CComQIPtr<IObjectStateRecoveryTrigger> objectState(trigger.p);
+        CComPtr<IUnknown> object;
+        ASSERT_TRUE(objectState && SUCCEEDED(objectState->get_TestObject(&object)));
+        EXPECT_TRUE(CComPtr<IUnknown>(object).IsEqualObject(button_));
+    }
 }
 
 TEST_F(ObjectPageTest, MissingTreeLeavesThePageIncomplete)

@@ -286,4 +286,21 @@ HWND NextPage(drv::Ui& ui, HWND sheet, int expected)
     return page;
 }
 
+void FinishObjectStateScenario(drv::Ui& ui, HWND sheet, const wchar_t* name)
+{
+    NextPage(ui, sheet, IDD_WIZ_OPERATION_LIST);
+    HWND choice = NextPage(ui, sheet, IDD_WIZ_SELECT_OPERATION);
+    ui.Click(choice, IDC_WIZ_OPERATION_KEYBOARD_MOUSE);
+    HWND click = NextPage(ui, sheet, IDD_WIZ_OPERATION_CLICK);
+    ui.Click(click, IDC_WIZ_CLICK_ENTER);
+    HWND list = NextPage(ui, sheet, IDD_WIZ_OPERATION_LIST);
+    if (ui.Checked(list, IDC_WIZ_ADD_ANOTHER)) ui.Click(list, IDC_WIZ_ADD_ANOTHER);
+    HWND flow = NextPage(ui, sheet, IDD_WIZ_TEST_FLOW);
+    ui.Click(flow, IDC_WIZ_OPTION_NEXT_STEP);
+    HWND description = NextPage(ui, sheet, IDD_WIZ_DESCRIPTION);
+    ui.Type(description, IDC_WIZ_SCENARIO_NAME, name);
+    NextPage(ui, sheet, IDD_WIZ_SUMMARY);
+    ui.PressWizardButton(sheet, ID_WIZFINISH);
+}
+
 } // namespace ostest

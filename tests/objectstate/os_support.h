@@ -90,5 +90,8 @@ HWND GoToObjectPage(drv::Ui& ui, HWND sheet);
 // properties page.
 HWND GoToPropsPage(drv::Ui& ui, HWND sheet, HWND* objectPage = nullptr);
 HWND NextPage(drv::Ui& ui, HWND sheet, int expected);
+// From the object properties page, as it shows: one ENTER operation, the next step after recovery, the name,
+// Finish.
+void FinishObjectStateScenario(drv::Ui& ui, HWND sheet, const wchar_t* name);
 
 } // namespace ostest

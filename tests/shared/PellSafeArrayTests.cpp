@@ -372,3 +372,188 @@ TEST(PellSafeArrayAppend, NewArrayTakesTheElementKindNotTheSourceStorage)
     EXPECT_EQ(AllRows(fresh), (Rows{{L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}}));
     fixed.m_psa->fFeatures = features;
 }
+
+namespace {
+
+// An array from outside: VARIANTs, its dimensions given leftmost first (a table's columns, then its rows, then
+// any further dimension), each counted from its lower bound. Element (column c, row r) of the first plane holds
+// 100 + 10 * r + c; any further plane holds 900.
+struct HostShape {
+    const char* name;
+    std::vector<SAFEARRAYBOUND> bounds; // leftmost first, as SafeArrayCreate takes them
+    long rows;                          // what the class reads; 0 for a shape it refuses
+    long columns;
+    bool table;
+};
+
+SAFEARRAY* MakeHostArray(const HostShape& shape)
+{
+    SAFEARRAY* array = ::SafeArrayCreate(VT_VARIANT, static_cast<UINT>(shape.bounds.size()),
+                                         const_cast<SAFEARRAYBOUND*>(shape.bounds.data()));
+    if (!array) return nullptr;
+    const UINT dims = static_cast<UINT>(shape.bounds.size());
+    const long columns = dims >= 2 ? static_cast<long>(shape.bounds[0].cElements) : 1;
+    const long rows = static_cast<long>(shape.bounds[dims >= 2 ? 1 : 0].cElements);
+    const long planes = dims >= 3 ? static_cast<long>(shape.bounds[2].cElements) : 1;
+    for (long plane = 0; plane < planes; ++plane)
+        for (long row = 0; row < rows; ++row)
+            for (long column = 0; column < columns; ++column) {
+                LONG index[3] = {};
+                if (dims == 1) {
+                    index[0] = shape.bounds[0].lLbound + row;
+                } else {
+                    index[0] = shape.bounds[0].lLbound + column;
+                    index[1] = shape.bounds[1].lLbound + row;
+                    if (dims >= 3) index[2] = shape.bounds[2].lLbound + plane;
+                }
+                Variant value(plane == 0 ? 100 + 10 * row + column : 900);
+                if (FAILED(::SafeArrayPutElement(array, index, &value))) {
+                    ::SafeArrayDestroy(array);
+                    return nullptr;
+                }
+            }
+    return array;
+}
+
+const std::vector<HostShape>& HostShapes()
+{
+    static const std::vector<HostShape> shapes = {
+        {"table counted from 0", {{2, 0}, {3, 0}}, 3, 2, true},
+        {"table counted from 1", {{2, 1}, {3, 1}}, 3, 2, true},
+        {"table counted from -2 and 5", {{2, -2}, {3, 5}}, 3, 2, true},
+        {"column counted from 0", {{3, 0}}, 3, 1, false},
+        {"column counted from 1", {{3, 1}}, 3, 1, false},
+        {"column counted from -4", {{3, -4}}, 3, 1, false},
+        {"three dimensions", {{2, 0}, {3, 0}, {2, 0}}, 0, 0, false},
+        {"three dimensions counted from 1", {{2, 1}, {3, 1}, {2, 1}}, 0, 0, false},
+    };
+    return shapes;
+}
+
+// Leaves `fill` in the stack below the caller, where the next call's locals will lie.
+__attribute__((noinline)) void LeaveOnTheStack(LONG fill)
+{
+    volatile LONG area[512];
+    for (int slot = 0; slot < 512; ++slot) area[slot] = fill;
+    (void)area[511];
+}
+
+} // namespace
+
+TEST(PellSafeArrayHostShapes, ReadAndWrittenByTheirOwnBoundsOrRefused)
+{
+    for (const HostShape& shape : HostShapes()) {
+        SCOPED_TRACE(shape.name);
+        SAFEARRAY* raw = MakeHostArray(shape);
+        ASSERT_NE(raw, nullptr);
+        CPellSafeArray array;
+        array.Attach(raw, false);
+        EXPECT_EQ(array.GetRowCount(), shape.rows);
+        EXPECT_EQ(array.GetColumnCount(), shape.columns);
+        EXPECT_EQ(array.IsTable(), shape.table);
+        const bool readable = shape.rows > 0;
+        EXPECT_EQ(CPellSafeArray::IsReadable(raw), readable);
+
+        // Row 0 is the first row whatever the array counts from; nothing is read outside it.
+        for (long row = 0; row < 3; ++row)
+            for (long column = 0; column < 2; ++column) {
+                const bool inside = readable && column < shape.columns;
+                Variant read;
+                EXPECT_EQ(array.GetElement(&read, row, column), inside ? S_OK : E_INVALIDARG) << row << "," << column;
+                EXPECT_EQ(V_VT(&read), inside ? VT_I4 : VT_EMPTY);
+                if (inside) {
+                    EXPECT_EQ(V_I4(&read), 100 + 10 * row + column);
+                }
+                VARIANT plain;
+                V_VT(&plain) = VT_ERROR; // overwritten on a read, left as it is on a refusal
+                const HRESULT hr = array.GetElement(static_cast<void*>(&plain), row, column);
+                EXPECT_EQ(hr, inside ? S_OK : E_INVALIDARG);
+                EXPECT_EQ(V_VT(&plain), inside ? VT_I4 : VT_ERROR);
+                if (SUCCEEDED(hr)) ::VariantClear(&plain);
+            }
+        Variant outside;
+        EXPECT_EQ(array.GetElement(&outside, 3, 0), E_INVALIDARG);
+        EXPECT_EQ(array.GetElement(&outside, -1, 0), E_INVALIDARG);
+
+        // A write lands on the element of that row and column in the array's own numbering.
+        Variant written(7);
+        EXPECT_EQ(array.PutElement(&written, 2, 0), readable ? S_OK : E_INVALIDARG);
+        if (readable) {
+            LONG index[2] = {shape.bounds[0].lLbound, 0};
+            if (shape.bounds.size() == 1)
+                index[0] += 2;
+            else
+                index[1] = shape.bounds[1].lLbound + 2;
+            Variant stored;
+            ASSERT_EQ(::SafeArrayGetElement(raw, index, &stored), S_OK);
+            EXPECT_EQ(V_I4(&stored), 7);
+        }
+        EXPECT_EQ(array.FindRow(written, 0), readable ? 2 : -1);
+        EXPECT_EQ(array.FindRow(Variant(110), 0), readable ? 1 : -1);
+
+        // Through a static read only with an index vector as long as the array's dimensions.
+        LONG first[3] = {shape.bounds[0].lLbound, shape.bounds.size() > 1 ? shape.bounds[1].lLbound : 0,
+                         shape.bounds.size() > 2 ? shape.bounds[2].lLbound : 0};
+        Variant direct;
+        EXPECT_EQ(CPellSafeArray::ReadVariant(raw, first, 2, &direct), shape.bounds.size() == 2 ? S_OK : E_INVALIDARG);
+
+        // A copy is as readable as its source; an array of another shape is not copied.
+        CPellSafeArray copy;
+        copy.CopyFrom(raw);
+        EXPECT_EQ(copy.m_psa != nullptr, readable);
+        if (readable) {
+            EXPECT_EQ(Row(copy, 0).front(), L"100");
+        }
+
+        // More rows keep the rows where they were.
+        EXPECT_EQ(array.SetRowCount(4), readable ? S_OK : E_INVALIDARG);
+        if (readable) {
+            EXPECT_EQ(array.GetRowCount(), 4);
+            LONG lower = 0;
+            ASSERT_EQ(::SafeArrayGetLBound(raw, static_cast<UINT>(shape.bounds.size()), &lower), S_OK);
+            EXPECT_EQ(lower, shape.bounds.back().lLbound);
+            EXPECT_EQ(Row(array, 1).front(), L"110");
+        }
+
+        // Appending a source of any shape but a table of the same width changes nothing.
+        CPellSafeArray target(1, 2);
+        EXPECT_EQ(target.AppendMissingRows(raw, 0), shape.table ? S_OK : E_INVALIDARG);
+        EXPECT_EQ(target.GetRowCount(), shape.table ? 4 : 1);
+
+        EXPECT_EQ(array.Detach(), raw) << "the wrapper gives back what it wrapped";
+        ::SafeArrayDestroy(raw);
+    }
+}
+
+TEST(PellSafeArrayHostShapes, ThreeDimensionsAreRefusedWhateverLiesPastTheIndex)
+{
+    // What lies past a two-element index is whatever the stack held: read as a third index it would pick a
+    // plane nobody chose. The class never lets the system read it.
+    const HostShape planes{"planes", {{2, 0}, {3, 0}, {2, 0}}, 0, 0, false};
+    SAFEARRAY* raw = MakeHostArray(planes);
+    ASSERT_NE(raw, nullptr);
+    CPellSafeArray array;
+    array.Attach(raw, true);
+    for (LONG fill : {0L, 1L, 0x7F7F7F7FL}) {
+        SCOPED_TRACE(fill);
+        for (long row = 0; row < 2; ++row) {
+            LeaveOnTheStack(fill);
+            Variant read;
+            const HRESULT got = array.GetElement(&read, row, 0);
+            EXPECT_EQ(got, E_INVALIDARG);
+            EXPECT_EQ(V_VT(&read), VT_EMPTY);
+            LeaveOnTheStack(fill);
+            Variant value(5);
+            EXPECT_EQ(array.PutElement(&value, row, 0), E_INVALIDARG);
+        }
+    }
+    // Nothing was written into any plane.
+    for (LONG plane = 0; plane < 2; ++plane)
+        for (LONG row = 0; row < 3; ++row)
+            for (LONG column = 0; column < 2; ++column) {
+                LONG index[3] = {column, row, plane};
+                Variant stored;
+                ASSERT_EQ(::SafeArrayGetElement(raw, index, &stored), S_OK);
+                EXPECT_EQ(V_I4(&stored), plane == 0 ? 100 + 10 * row + column : 900);
+            }
+}

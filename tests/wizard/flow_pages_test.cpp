@@ -229,12 +229,9 @@ TEST_F(WizardPagesTest, ErrorTriggerWithTheWindowsRestartToFinish)
         });
         ASSERT_EQ(S_OK, hr);
 
-        CComPtr<IUnknown> result;
-        ASSERT_EQ(S_OK, wizard->get_Scenario(&result));
-        CComQIPtr<IRecoveryScenario> scenario(result.p);
+        CComPtr<IRecoveryScenario> scenario = HeldScenario(wizard);
         ASSERT_TRUE(scenario);
-        CComPtr<IUnknown> trigger;
-        ASSERT_EQ(S_OK, scenario->get_Trigger(&trigger));
+        CComPtr<IUnknown> trigger = TriggerOf(scenario);
         EXPECT_EQ(2, TriggerType(trigger));
         EXPECT_EQ(static_cast<HRESULT>(0x80040202), ErrorCodeOf(trigger));
         long option = 0;

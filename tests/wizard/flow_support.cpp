@@ -35,6 +35,22 @@ long TriggerType(IUnknown* trigger)
     return type;
 }
 
+CComPtr<IRecoveryScenario> HeldScenario(IRecoveryWizard* wizard)
+{
+    CComPtr<IUnknown> held;
+    EXPECT_EQ(S_OK, wizard->get_Scenario(&held));
+    CComQIPtr<IRecoveryScenario> scenario(held.p);
+    EXPECT_TRUE(scenario) << "the wizard holds no scenario";
+    return CComPtr<IRecoveryScenario>(scenario.p);
+}
+
+CComPtr<IUnknown> TriggerOf(IRecoveryScenario* scenario)
+{
+    CComPtr<IUnknown> trigger;
+    EXPECT_EQ(S_OK, scenario->get_Trigger(&trigger));
+    return trigger;
+}
+
 HRESULT ErrorCodeOf(IUnknown* trigger)
 {
     CComQIPtr<IErrorRecoveryTrigger> error(trigger);

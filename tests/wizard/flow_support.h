@@ -39,6 +39,9 @@ struct PopupValues {
 bool ReadPopup(IUnknown* trigger, PopupValues& values);
 long TriggerType(IUnknown* trigger);
 HRESULT ErrorCodeOf(IUnknown* trigger);
+// The scenario a wizard holds after a finished run (null, with a failure, when it holds none), and its trigger.
+CComPtr<IRecoveryScenario> HeldScenario(IRecoveryWizard* wizard);
+CComPtr<IUnknown> TriggerOf(IRecoveryScenario* scenario);
 
 class WizardTest : public ::testing::Test {
 protected:

@@ -162,9 +162,7 @@ TEST_F(MainRoad, NewPopupScenarioFromWelcomeToFinishIsStoredAndReadBack)
     ASSERT_EQ(S_OK, hr);
     EXPECT_EQ(std::wstring(kSummary), summary);
 
-    CComPtr<IUnknown> result;
-    ASSERT_EQ(S_OK, wizard->get_Scenario(&result));
-    CComQIPtr<IRecoveryScenario> scenario(result.p);
+    CComPtr<IRecoveryScenario> scenario = HeldScenario(wizard);
     ASSERT_TRUE(scenario);
     CComBSTR name;
     ASSERT_EQ(S_OK, wizard->get_ScenarioName(&name));
@@ -279,6 +277,94 @@ TEST_F(MainRoad, EditShowsEveryPageFilledAndFinishMakesANewScenario)
     wizard->get_AddToDefault(&addToDefault);
     EXPECT_EQ(0, addToCurrent);
     EXPECT_EQ(0, addToDefault);
+}
+
+TEST_F(MainRoad, APickTheRecorderHandsInPlanesIsToldAndOneCountedFromItsOwnBoundsIsTakenToFinish)
+{
+    // The recorder answers the first pick of each page in three dimensions (no page reads such an answer: it is
+    // told as a pick that found nothing) and the next one as a table counted from another lower bound, which
+    // the page reads from its own bounds. The tester finishes, and the scenario comes back.
+    struct Case {
+        const char* name;
+        long planesFrom; // the lower bound of the refused answer
+        long tableFrom;  // the lower bound of the taken one
+    } cases[] = {{"planes from 0, then a table from 1", 0, 1}, {"planes from 1, then a table from -2", 1, -2}};
+    constexpr RECT kAppPlace{60, 60, 460, 300};
+    AppWindow app(L"Disk error", kAppPlace);
+    ASSERT_EQ(S_OK, dialog_->SetText(CComBSTR(L"The disk is full.")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, pointing_->Reset());
+        // Two points for the pop-up page, and in edition 8 two for the button page.
+        const POINT at = app.Centre();
+        for (int pick = 0; pick < (edition::kIs8 ? 4 : 2); ++pick) ASSERT_EQ(S_OK, pointing_->QueuePick(at.x, at.y, 0));
+        // Queued from the driver's thread, just before the pick they answer.
+        const auto queue = [&](const wchar_t* key, const CComVariant& value) {
+            if (FAILED(script_->QueueAnswer(CComBSTR(key), value))) throw drv::DriverError("the answer cannot be queued");
+        };
+        const auto answerInPlanes = [&] {
+            queue(L"Recorder.PickArray", CComVariant(L"planes"));
+            queue(L"Recorder.PickLowerBound", CComVariant(c.planesFrom));
+        };
+        const auto answerAsTable = [&] { queue(L"Recorder.PickLowerBound", CComVariant(c.tableFrom)); };
+        CComPtr<IRecoveryWizard> wizard = NewWizard();
+        ASSERT_TRUE(wizard);
+        std::vector<std::wstring> told;
+        HRESULT hr = Run(wizard, [&](drv::Ui& ui) {
+            HWND sheet = WaitSheet(ui);
+            HWND popup = GoToTriggerPage(ui, sheet, IDC_WIZ_TRIGGER_POPUP, IDD_WIZ_POPUP);
+            answerInPlanes();
+            ui.PostClick(popup, IDC_WIZ_POINTING_HAND);
+            drv::MessageBoxInfo box = ui.WaitMessageBox();
+            told.push_back(box.text);
+            ui.Answer(box, IDOK);
+            ui.ExpectEq(PopupValueText(ui, popup, PopupValue::kText), L"", "nothing taken from the refused pick");
+            ui.Expect(!ReadButtons(ui, sheet).next, "the page is still incomplete");
+            answerAsTable();
+            ui.Click(popup, IDC_WIZ_POINTING_HAND);
+            // Edition 8 moves the sheet's owners away with it, and without a host window here that is the
+            // application's window itself: its title is read in the pointing8 tests.
+            if (!edition::kIs8) ui.ExpectEq(PopupValueText(ui, popup, PopupValue::kTitle), L"Disk error", "the title");
+            ui.ExpectEq(PopupValueText(ui, popup, PopupValue::kText), L"The disk is full.", "its text");
+
+            Next(ui, sheet, IDD_WIZ_OPERATION_LIST);
+            HWND list = AddClickOperation(ui, sheet, [&](HWND click) {
+                ui.Click(click, IDC_WIZ_CLICK_LABEL);
+                answerInPlanes();
+                ui.PostClick(click, IDC_WIZ_POINTING_HAND);
+                drv::MessageBoxInfo noButtons = ui.WaitMessageBox();
+                told.push_back(noButtons.text);
+                ui.Answer(noButtons, IDOK);
+                ui.ExpectEq(static_cast<long long>(ui.ComboItems(click, IDC_WIZ_BUTTON_LABELS).size()), 0,
+                            "no labels from the refused pick");
+                answerAsTable();
+                ui.Click(click, IDC_WIZ_POINTING_HAND);
+                ui.Expect(ui.ComboItems(click, IDC_WIZ_BUTTON_LABELS) == std::vector<std::wstring>{L"Retry", L"Cancel"},
+                          "the window's labels");
+                ui.ExpectEq(ui.Text(click, IDC_WIZ_BUTTON_LABELS), L"Retry", "the pointed button's label");
+            });
+            ui.Click(list, IDC_WIZ_ADD_ANOTHER);
+            Next(ui, sheet, IDD_WIZ_TEST_FLOW);
+            HWND name = Next(ui, sheet, IDD_WIZ_DESCRIPTION);
+            ui.Type(name, IDC_WIZ_SCENARIO_NAME, L"Disk full");
+            Next(ui, sheet, IDD_WIZ_SUMMARY);
+            ui.PressWizardButton(sheet, ID_WIZFINISH);
+        });
+        ASSERT_EQ(S_OK, hr) << "a finished wizard is a success";
+        EXPECT_EQ((std::vector<std::wstring>{L"The object you selected does not support this operation.",
+                                             L"The dialog box or window you clicked does not contain any buttons"}),
+                  told);
+        CComPtr<IRecoveryScenario> scenario = HeldScenario(wizard);
+        ASSERT_TRUE(scenario);
+        const ScenarioContent built = Read(scenario);
+        EXPECT_EQ(1, built.triggerType);
+        if (!edition::kIs8) {
+            EXPECT_EQ(std::wstring(L"Disk error"), built.popup.title);
+        }
+        EXPECT_EQ(std::wstring(L"The disk is full."), built.popup.text);
+        EXPECT_EQ((std::vector<long>{0}), built.operationTypes);
+        EXPECT_EQ((std::vector<std::wstring>{L"Retry", L"Click"}), built.buttonArguments);
+    }
 }
 
 TEST_F(MainRoad, CancelOnTheLastPageGivesNoScenario)
