@@ -18,7 +18,6 @@ namespace {
 using namespace mgrtest;
 using hostile::Narrow;
 
-const wchar_t kRecentKey[] = L"Software\\HostStandins\\TestSettings\\ReplayRecovery";
 const wchar_t kManagerCaption[] = L"Recovery Scenario Manager";
 const wchar_t kAddCaption[] = L"Add Recovery Scenario";
 
@@ -57,16 +56,11 @@ std::vector<std::wstring> Split(const std::wstring& joined)
 
 class HostileDialogs : public ManagementTest {
 protected:
-    void TearDown() override
-    {
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, kRecentKey);
-        ManagementTest::TearDown();
-    }
     void SetRecentValue(DWORD type, const std::vector<BYTE>& data)
     {
         HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, kRecentKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                    &key, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, RecentKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                    nullptr, &key, nullptr));
         ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key, L"RecoverySettingsMRU", 0, type, data.empty() ? nullptr : data.data(),
                                                    static_cast<DWORD>(data.size())));
         ::RegCloseKey(key);
@@ -159,7 +153,7 @@ TEST_F(HostileDialogs, AddDialogRecentFilesOfEveryRegistryTypeAndLength)
         EXPECT_EQ(c.shown.empty() ? L"" : c.shown[0], shown);
         // Closing writes the list back as text: what was shown, nothing else.
         HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, kRecentKey, 0, KEY_READ, &key));
+        ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, RecentKey().c_str(), 0, KEY_READ, &key));
         DWORD type = 0, size = 0;
         EXPECT_EQ(ERROR_SUCCESS, ::RegQueryValueExW(key, L"RecoverySettingsMRU", nullptr, &type, nullptr, &size));
         std::vector<wchar_t> stored(size / 2 + 1, L'\0');

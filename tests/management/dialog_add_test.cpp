@@ -47,11 +47,6 @@ void SetRowSelected(drv::Ui& ui, HWND dialog, int row, bool selected)
 
 class AddDialog : public ManagementTest {
 protected:
-    // The combo's registry value, as the host's settings path names it.
-    std::wstring RecentKey()
-    {
-        return L"Software\\HostStandins\\TestSettings\\ReplayRecovery";
-    }
     void SetRecentFiles(const std::wstring& value)
     {
         HKEY key = nullptr;
@@ -65,11 +60,6 @@ protected:
     {
         ManagementTest::SetUp();
         SetRecentFiles(L""); // the host keeps the key; the combo only fills it
-    }
-    void TearDown() override
-    {
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, RecentKey().c_str());
-        ManagementTest::TearDown();
     }
 };
 

@@ -110,6 +110,8 @@ void ManagementTest::SetUp()
     ASSERT_EQ(S_OK, script_->CreateRack(&rack_));
     Answer(L"Repository.Root", CComVariant((folder_ / L"Repository").c_str()));
     ::CreateDirectoryW((folder_ / L"Repository").c_str(), nullptr);
+    registryPath_ = L"Software\\HostStandins\\ManagementTest" + std::to_wstring(::GetCurrentProcessId());
+    Answer(L"TestOptions.RegistryPath", CComVariant(registryPath_.c_str()));
 }
 
 void ManagementTest::TearDown()
@@ -119,6 +121,9 @@ void ManagementTest::TearDown()
     rack_.Release();
     if (script_) script_->Reset();
     script_.Release();
+    // A test stopped before its set-up named the key has none: an empty name would be the whole of
+    // HKEY_CURRENT_USER.
+    if (!registryPath_.empty()) ::RegDeleteTreeW(HKEY_CURRENT_USER, registryPath_.c_str());
     ::CoUninitialize();
 }
 

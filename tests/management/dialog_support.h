@@ -78,10 +78,14 @@ protected:
     std::pair<long, long> SettingFlags(const wchar_t* key);
     void SetSetting(const wchar_t* key, const wchar_t* text);
     std::wstring LockOwner(const std::wstring& path);
+    // The registry key of the recovery settings' recent-file values, under this test process's own settings
+    // path: tests running side by side in one prefix never see each other's recent files.
+    std::wstring RecentKey() const { return registryPath_ + L"\\ReplayRecovery"; }
 
     CComPtr<IHostScript> script_;
     CComPtr<IObjectRack> rack_;
     TestFolder folder_{L"management"};
+    std::wstring registryPath_;
     // Paths whose repository lock must be free when the test ends.
     std::vector<std::wstring> lockedPaths_;
 };
